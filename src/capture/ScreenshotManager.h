@@ -1,17 +1,33 @@
 #pragma once
 
+#include "CaptureRegion.h"
+#include "OverlayWindowController.h"
+#include "ai/QuickAction.h"
+#include "platform/ScreenDisplay.h"
+
 #include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QRectF>
+#include <QTimer>
 
 #include <optional>
 
 class AIManager;
 
-// The one capture manager of the application. It publishes whether the
-// analysis overlay is showing, the image of the last capture (sized in
-// logical pixels through its device pixel ratio) and the last accepted
-// selection, in global logical coordinates.
+// The one capture manager of the application. It runs the road from the start
+// of a selection to the analysis overlay and back: the selection window over
+// the main screen, the capture of the dragged rectangle, the result window
+// with the overlay, and on close the save of the conversation.
+//
+// It publishes whether the analysis overlay is showing, the image of the last
+// capture (sized in logical pixels through its device pixel ratio) and the
+// last accepted selection, in global logical coordinates.
+//
+// The screen is grabbed once, when the selection window is about to show;
+// the selection and result windows paint that picture behind them and the
+// capture takes its pixels from it, so no window of ours is ever in a capture.
 //
 // Every write of a published property stores the value and then emits its
 // change signal, also when the value is equal to the old one.
@@ -39,9 +55,51 @@ public:
     QRectF selectedRect() const { return m_selectedRect; }
     void setSelectedRect(const QRectF &rect);
 
-    // Clears the previous capture, closes the capture windows and, a moment
-    // later, shows the selection window over the main screen. Safe at any time.
+    // Clears the previous capture, closes the capture windows and, 0.1 s
+    // later, shows the selection window over the main screen. Safe at any
+    // time. An overlay that is showing is closed first as its own close
+    // would, so that its answers are saved with its own screenshot.
     void startScreenshotSelection();
+
+    // The steps of the road, in the order they run. The windows and the
+    // overlay call them; the rest of the application needs only the start.
+
+    // Grabs the main screen and shows the selection window over it.
+    void showSelectionOverlay();
+    // The selection view's two outcomes. A rectangle (global, logical
+    // pixels) not wider and higher than 10 is dropped.
+    void handleSelectionComplete(const QRectF &rect);
+    void handleSelectionCancel();
+    // Takes the rectangle out of the grabbed screen and shows the overlay,
+    // without an image when that fails.
+    void captureScreenshot(const QRectF &rect);
+    void showOverlayWithoutImage();
+    void showOverlay();
+    // The overlay's close: saves the conversation when it has answers, closes
+    // the result window, clears the capture and starts a new conversation.
+    void closeOverlay();
+    // Runs a quick action of the overlay on the captured image, if any.
+    void handleQuickAction(QuickAction action);
+
+    // The arithmetic of a capture.
+
+    // A non-negative length truncated to whole pixels and aligned down to a
+    // multiple of 16, but never below 16.
+    static int alignedDown(qreal value);
+    // The first display whose bounds hold the point (left and top edges
+    // inside, right and bottom edges outside), else the first display.
+    static std::optional<ScreenDisplay> displayForPoint(
+        const QPointF &point, const QList<ScreenDisplay> &displays);
+    // Where the rectangle lies in the display's pixels; absent when it does
+    // not overlap the display.
+    static std::optional<CaptureRegion> captureRegion(const QRectF &rect, const ScreenDisplay &display);
+    // The capture of the rectangle from `frame`, the picture of `frameDisplay`,
+    // measured against the display under the rectangle's centre. Its device
+    // pixel ratio makes its size the region's size in logical pixels. Absent
+    // when the frame is null, there is no display, the display under the
+    // rectangle is not the pictured one or the rectangle misses it.
+    static std::optional<QImage> captureImage(const QRectF &rect, const QList<ScreenDisplay> &displays,
+        const ScreenDisplay &frameDisplay, const QImage &frame);
 
 Q_SIGNALS:
     void isShowingOverlayChanged();
@@ -51,10 +109,25 @@ Q_SIGNALS:
 private:
     ScreenshotManager();
 
+    // The picture of the screen taken when the selection window showed.
+    struct FrozenFrame
+    {
+        ScreenDisplay display;
+        QImage image;
+    };
+
     bool m_isShowingOverlay = false;
     // Whose answers decide whether closing the overlay saves, and who runs
     // the quick actions.
     AIManager &m_aiManager;
     std::optional<QImage> m_screenshotImage;
     QRectF m_selectedRect;
+    OverlayWindowController m_selectionController;
+    OverlayWindowController m_overlayController;
+
+    // Gives the windows that closed time to leave the screen before the grab.
+    // A second start within it restarts it, so that the grab never sees the
+    // selection window of the first.
+    QTimer m_selectionDelay;
+    std::optional<FrozenFrame> m_frozenFrame;
 };
