@@ -33,7 +33,7 @@ Conversation conversation(const QString &title, const QDateTime &createdAt, int 
     const std::optional<QByteArray> &screenshotData = samplePng());
 
 // Leaves the conversations in the defaults as an earlier run would, in
-// place of any stored, and has the shared conversation store load them.
+// place of any stored, and has the case's conversation store load them.
 void storeConversations(const QList<Conversation> &conversations);
 
 // The texts the widget shows, in reading order: top to bottom, and left to

@@ -1,4 +1,4 @@
-// The road of a capture through the shared capture manager: the delayed
+// The road of a capture through the capture manager: the delayed
 // selection window over a grabbed screen, the capture of the dragged
 // rectangle, the overlay, and its close with the save of the conversation.
 
@@ -46,39 +46,9 @@ AIResponse answer(const QString &question)
 class ScreenshotManagerTest : public ::testing::Test
 {
 protected:
-    // The save on close takes the capture through the store's hooks.
-    void SetUp() override
-    {
-        // The shared managers start each case as in a new process, whatever
-        // an earlier case in the same one left: no answers, no capture
-        // window, the store as loaded from the emptied defaults.
-        ExchangeSeed::reset(caseObjects().aiManager());
-        if (manager.isShowingOverlay())
-            manager.closeOverlay();
-        caseObjects().currentConversation().end();
-        manager.handleSelectionCancel();
-        deleteClosedWindows();
-        caseObjects().conversationManager().loadConversations();
-        log.clear();
-    }
-
-    // The shared manager, AI client and conversations live on into the next
-    // case: leave them as a new process has them, with no window, no pending
-    // start, no answers and nothing saved.
-    void TearDown() override
-    {
-        if (auto *pending = manager.findChild<QTimer *>(QStringLiteral("selectionDelay")))
-            pending->stop();
-        ExchangeSeed::reset(caseObjects().aiManager());
-        if (manager.isShowingOverlay())
-            manager.closeOverlay();
-        caseObjects().currentConversation().end();
-        manager.handleSelectionCancel();
-        ConversationManager &store = caseObjects().conversationManager();
-        while (!store.conversations().isEmpty())
-            store.deleteConversation(store.conversations().first());
-        deleteClosedWindows();
-    }
+    // Each case has objects of its own (caseObjects), made as a new process
+    // makes them, and gone with their windows when it ends.
+    void SetUp() override { log.clear(); }
 
     // A main display showing patternFrame, unless another frame is given.
     ScreenDisplay addMainDisplay(
