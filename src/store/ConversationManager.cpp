@@ -2,6 +2,7 @@
 
 #include "ConversationJson.h"
 #include "CurrentConversation.h"
+#include "MessagePairing.h"
 #include "ScreenshotSource.h"
 #include "platform/Background.h"
 #include "platform/ConversationTable.h"
@@ -321,6 +322,33 @@ bool ConversationManager::updateConversation(
     conversations[index] = listed;
     setConversations(conversations);
     return queueRow(listed, screenshotData);
+}
+
+bool ConversationManager::addLateAnswer(const QUuid &id, const AIResponse &answer)
+{
+    const std::optional<Conversation> stored = conversation(id);
+    if (!stored) {
+        Log::line(QStringLiteral("💬 An answer came for a conversation that is gone; it is not kept"));
+        return false;
+    }
+    QList<SavedMessage> lines = stored->messages();
+    // The latest line of that question that no answer follows.
+    qsizetype at = lines.size() - 1;
+    for (; at >= 0; --at) {
+        const SavedMessage &line = lines.at(at);
+        if (line.isUser() && line.content() == answer.question
+            && (at + 1 == lines.size() || lines.at(at + 1).isUser()))
+            break;
+    }
+    const QList<SavedMessage> pair = MessagePairing::messages({ answer });
+    if (at < 0) {
+        lines += pair;
+    } else {
+        lines[at] = pair.first();
+        lines.insert(at + 1, pair.last());
+    }
+    Log::line(QStringLiteral("💬 Saved the answer that came after its conversation was left: '%1'").arg(stored->title()));
+    return updateConversation(stored->withMessages(lines), stored->screenshotData());
 }
 
 void ConversationManager::deleteConversation(const Conversation &conversation)

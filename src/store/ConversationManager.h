@@ -123,6 +123,11 @@ public:
     // one of the same identifier, keeping its place in the list. Returns
     // whether it was written; false also when there is no such conversation.
     bool updateConversation(const Conversation &conversation, const std::optional<QByteArray> &screenshotData);
+    // Writes the answer of a question asked in the conversation with this
+    // identifier, which was saved with that question awaiting it: after the
+    // question's line, or at the end when no such line is left. False when
+    // there is no such conversation any more or the write failed.
+    bool addLateAnswer(const QUuid &id, const AIResponse &answer);
     // Removes every conversation with the same identifier and erases its
     // bytes from the file (later, when the file does not take it now); a
     // current conversation that was it leaves it.
