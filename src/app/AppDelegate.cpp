@@ -126,6 +126,16 @@ void AppDelegate::applicationWillTerminate()
     GlobalHotkeyManager::shared().unregisterGlobalHotkey();
 }
 
+void AppDelegate::applicationEndsWithoutQuitting()
+{
+    CurrentConversation &current = m_objects.currentConversation();
+    if (!current.hasUnsavedAnswers())
+        return;
+    Log::line(QStringLiteral("⚠️ Pexilo is ending without a quit (its display went away); saving the "
+                             "conversation on screen"));
+    current.save();
+}
+
 void AppDelegate::showOnboardingWindow()
 {
     Log::line(QStringLiteral("🔧 showOnboardingWindow called"));
