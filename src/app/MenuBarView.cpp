@@ -38,6 +38,8 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The shortcut as the capture button shows it: the setting's default, since
@@ -317,9 +319,13 @@ void MenuBarView::refresh()
     m_shortcut->setVisible(m_onboardingManager.showKeyboardShortcuts());
     m_unsavedNotice->setVisible(m_objects.pendingSettings().hasUnsavedValues());
 
-    const QList<Conversation> &conversations = m_objects.conversationManager().conversations();
+    const ConversationManager &store = m_objects.conversationManager();
+    const QList<Conversation> &conversations = store.conversations();
     showRecent(conversations);
-    m_recentConversationsRow->setSubtitle(QStringLiteral("%1 saved").arg(conversations.size()));
+    // What the file holds: a save still waiting is listed, not counted.
+    const qsizetype stored = std::count_if(conversations.cbegin(), conversations.cend(),
+        [&store](const Conversation &conversation) { return store.isSaved(conversation.id()); });
+    m_recentConversationsRow->setSubtitle(QStringLiteral("%1 saved").arg(stored));
 }
 
 void MenuBarView::showRecent(const QList<Conversation> &conversations)

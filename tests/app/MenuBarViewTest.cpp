@@ -276,6 +276,28 @@ TEST_F(MenuBarViewTest, ReadsTheListAfreshWhenItComesOnScreenAndWhenWhatItObserv
     EXPECT_EQ(labelWithText(&window, QStringLiteral("Ctrl+Shift+2")), nullptr);
 }
 
+// A save that the file does not take yet is listed, marked as not saved,
+// and not counted among those saved, until it is written.
+TEST_F(MenuBarViewTest, ASaveThatWaitsIsMarkedAndNotCountedUntilItIsWritten)
+{
+    storeConversations({ conversation(QStringLiteral("First"), morning().addSecs(-600), 2) });
+    {
+        DatabaseLock other(UserDefaults::standardPath(), DatabaseLock::Kind::WritesOnly);
+        ASSERT_TRUE(other.isHeld());
+        caseObjects().currentConversation().start(QImage(10, 10, QImage::Format_ARGB32));
+        ExchangeSeed::setResponses(caseObjects().aiManager(), { AIResponse {
+            QStringLiteral("An answer"), morning(), std::nullopt, QStringLiteral("Waiting") } });
+        caseObjects().conversationManager().saveCurrentConversation();
+        MenuBarWindow &window = openPanel();
+        EXPECT_EQ(recentTitles(&window), QStringList({ "Waiting", "First" }));
+        EXPECT_NE(labelWithText(&window, QStringLiteral("1 saved")), nullptr);
+        EXPECT_EQ(visibleTexts(&window).filter(QStringLiteral("• Not saved")).size(), 1);
+    }
+    MenuBarWindow &window = openPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelWithText(&window, QStringLiteral("2 saved")) != nullptr; }, 10000));
+    EXPECT_TRUE(visibleTexts(&window).filter(QStringLiteral("• Not saved")).isEmpty());
+}
+
 // Settings that another program's hold on the file keeps from being stored
 // are named in the panel, and what they say shows at once (the name in the
 // greeting); the notice goes once they are stored.
