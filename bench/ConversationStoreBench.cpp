@@ -34,7 +34,7 @@
 #include "ai/AIManager.h"
 #include "platform/ImageData.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationJson.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"

@@ -11,9 +11,9 @@
 #include "platform/ImageData.h"
 #include "platform/Log.h"
 #include "platform/NetworkEndpoints.h"
-#include "platform/PendingDefaults.h"
-#include "platform/SettingsKeys.h"
-#include "platform/StoreWaitLimit.h"
+#include "storage/PendingWrites.h"
+#include "storage/SettingsKeys.h"
+#include "storage/StoreWaitLimit.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 #include "store/MessagePairing.h"
@@ -135,7 +135,7 @@ MenuBarView::MenuBarView(ScreenshotManager &screenshotManager, AIManager &aiMana
     observe(&m_screenshotManager);
     observe(&m_aiManager);
     observe(&m_onboardingManager);
-    observe(&PendingDefaults::standard());
+    observe(&PendingWrites::standard());
     connect(&m_thumbnails, &ConversationThumbnails::thumbnailReady, this, &MenuBarView::showThumbnail);
 }
 
@@ -314,7 +314,7 @@ void MenuBarView::refresh()
     m_greeting->setText(greeting(userName));
     m_greeting->setVisible(!userName.isEmpty());
     m_shortcut->setVisible(m_onboardingManager.showKeyboardShortcuts());
-    m_unsavedNotice->setVisible(PendingDefaults::standard().hasUnsavedValues());
+    m_unsavedNotice->setVisible(PendingWrites::standard().hasUnsavedValues());
 
     const QList<Conversation> &conversations = ConversationManager::shared().conversations();
     showRecent(conversations);

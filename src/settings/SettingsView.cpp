@@ -8,7 +8,7 @@
 #include "settings/ScreenshotSettingsView.h"
 #include "settings/SettingsControls.h"
 #include "settings/SidebarItem.h"
-#include "platform/PendingDefaults.h"
+#include "storage/PendingWrites.h"
 #include "store/SettingsManager.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -183,9 +183,9 @@ QWidget *SettingsView::unsavedNotice()
     m_unsavedNotice->setWordWrap(true);
     m_unsavedNotice->setContentsMargins(32, 10, 32, 10);
     filled(m_unsavedNotice, over(Palette::withOpacity(Palette::orange(), 0.18), Palette::windowBackground()));
-    const PendingDefaults &pending = PendingDefaults::standard();
+    const PendingWrites &pending = PendingWrites::standard();
     m_unsavedNotice->setVisible(pending.hasUnsavedValues());
-    connect(&pending, &PendingDefaults::hasUnsavedValuesChanged, m_unsavedNotice,
+    connect(&pending, &PendingWrites::hasUnsavedValuesChanged, m_unsavedNotice,
         [notice = m_unsavedNotice, &pending] { notice->setVisible(pending.hasUnsavedValues()); });
     return m_unsavedNotice;
 }

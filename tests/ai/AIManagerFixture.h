@@ -2,7 +2,7 @@
 
 #include "ScriptedTransport.h"
 #include "ai/AIManager.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 #include "support/FakeAIService.h"
 #include "support/LogCapture.h"
 #include "support/ScopedEndpoints.h"

@@ -6,7 +6,8 @@
 #include "MenuBarTestSupport.h"
 #include "app/MenuBarView.h"
 #include "chat/ChatWindowManager.h"
-#include "platform/UserDefaults.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "support/FakeAIService.h"
 #include "support/ScopedEndpoints.h"
@@ -46,7 +47,7 @@ QImage filled(const QColor &colour)
 // reads it from the defaults file.
 std::optional<Conversation> storedNamed(const QString &title)
 {
-    ConversationManager reader(UserDefaults::standard());
+    ConversationManager reader(Storage::standard());
     reader.loadConversations();
     for (const Conversation &conversation : reader.conversations())
         if (conversation.title() == title)

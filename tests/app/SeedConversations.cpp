@@ -8,8 +8,8 @@
 #include "ai/AIManager.h"
 #include "app/AppWiring.h"
 #include "onboarding/OnboardingManager.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 

@@ -4,7 +4,7 @@
 #include "ai/AIManager.h"
 #include "capture/CustomOverlayView.h"
 #include "chat/ChatWindowManager.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 #include "store/CurrentConversation.h"
 #include "support/FakeAIService.h"
 #include "support/ScopedEndpoints.h"

@@ -9,7 +9,7 @@
 #include "chat/ChatWindowView.h"
 #include "chat/ScreenshotPanelView.h"
 #include "chat/SymbolButton.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 #include "support/FakeAIService.h"

@@ -4,8 +4,8 @@
 // --unsaved, another connection holds the file while the view saves, so
 // that the settings wait to be stored and the view says so.
 
-#include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
+#include "storage/UserDefaults.h"
 #include "store/SettingsManager.h"
 #include "ui/Palette.h"
 

@@ -1,9 +1,9 @@
 #include "SettingsTestSupport.h"
 
 #include "platform/AutostartEntry.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
 #include "settings/SidebarItem.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "StoreTestSupport.h"
 #include "ai/AIManager.h"
 #include "platform/ImageData.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/MessagePairing.h"
 #include "support/FakeAIService.h"
@@ -70,7 +70,7 @@ protected:
     FakeAIService service;
     ScopedEndpoints endpoints;
     CaseStore caseStore;
-    ConversationManager store { caseStore.defaults() };
+    ConversationManager store { caseStore.storage() };
 };
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "platform/StoreWaitLimit.h"
+#include "storage/StoreWaitLimit.h"
 
-#include "platform/ConversationTable.h"
-#include "platform/UserDefaults.h"
+#include "storage/ConversationTable.h"
+#include "storage/UserDefaults.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
 #include "support/SqliteDiskFault.h"
@@ -34,7 +34,7 @@ TEST_F(StoreWaitLimitTest, ACallUnderALimitGivesUpOnALockedFileAndSaysItWasBusy)
         ASSERT_TRUE(before.setString(QStringLiteral("userName"), QStringLiteral("Ada")));
     }
     UserDefaults defaults(path());
-    ConversationTable table(defaults);
+    ConversationTable table(defaults.file());
     DatabaseLock other(path());
     ASSERT_TRUE(other.isHeld());
     LogCapture log;

@@ -1,7 +1,8 @@
-#include "platform/PendingDefaults.h"
+#include "storage/PendingWrites.h"
 
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
 
@@ -52,14 +53,15 @@ private:
     QString m_path;
 };
 
-class PendingDefaultsTest : public ::testing::Test
+class PendingWritesTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_defaults.setString(u"userName"_s, u"Old"_s)); }
 
     QTemporaryDir m_folder;
-    UserDefaults m_defaults { m_folder.filePath(u"defaults.sqlite3"_s) };
-    PendingDefaults m_pending { m_defaults };
+    Storage m_storage { m_folder.filePath(u"defaults.sqlite3"_s) };
+    UserDefaults &m_defaults = m_storage.defaults();
+    PendingWrites &m_pending = m_storage.pendingWrites();
 };
 
 } // namespace
@@ -67,9 +69,9 @@ protected:
 // A write the file refuses is kept: readers see it in place of the stored
 // value, a later write joins it (the file is known to refuse) and replaces
 // a value of the same key, and a retry stores them once the file takes them.
-TEST_F(PendingDefaultsTest, AWriteTheFileRefusesWaitsShowsAndIsStoredByARetry)
+TEST_F(PendingWritesTest, AWriteTheFileRefusesWaitsShowsAndIsStoredByARetry)
 {
-    QSignalSpy unsavedChanged(&m_pending, &PendingDefaults::hasUnsavedValuesChanged);
+    QSignalSpy unsavedChanged(&m_pending, &PendingWrites::hasUnsavedValuesChanged);
     QList<QStringList> firstStored;
     QList<QStringList> secondStored;
     {
@@ -111,7 +113,7 @@ TEST_F(PendingDefaultsTest, AWriteTheFileRefusesWaitsShowsAndIsStoredByARetry)
 // While another program holds the file, a write gives up at once rather
 // than freezing the window that made it (each call of the store would wait
 // 5 s), and the retry stores it once the file is free.
-TEST_F(PendingDefaultsTest, AWriteToAHeldFileGivesUpAtOnceAndIsStoredOnceItIsFree)
+TEST_F(PendingWritesTest, AWriteToAHeldFileGivesUpAtOnceAndIsStoredOnceItIsFree)
 {
     // A write in progress: the store has the file open, which keeps another
     // connection from taking it whole.
@@ -136,7 +138,7 @@ TEST_F(PendingDefaultsTest, AWriteToAHeldFileGivesUpAtOnceAndIsStoredOnceItIsFre
 
 // The store keeps a value it failed to read from being replaced by one a
 // caller assumed; a value the user set replaces it all the same.
-TEST_F(PendingDefaultsTest, AValueWhoseReadFailedIsReplacedByTheUsersOwn)
+TEST_F(PendingWritesTest, AValueWhoseReadFailedIsReplacedByTheUsersOwn)
 {
     // A store of its own, not open yet when another program takes the file.
     const QString path = m_folder.filePath(u"other.sqlite3"_s);
@@ -144,8 +146,9 @@ TEST_F(PendingDefaultsTest, AValueWhoseReadFailedIsReplacedByTheUsersOwn)
         UserDefaults before(path);
         ASSERT_TRUE(before.setString(u"userName"_s, u"Old"_s));
     }
-    UserDefaults defaults(path);
-    PendingDefaults pending(defaults);
+    Storage storage(path);
+    UserDefaults &defaults = storage.defaults();
+    PendingWrites &pending = storage.pendingWrites();
     {
         DatabaseLock other(path, DatabaseLock::Kind::ReadsAndWrites);
         ASSERT_TRUE(other.isHeld());
@@ -162,7 +165,7 @@ TEST_F(PendingDefaultsTest, AValueWhoseReadFailedIsReplacedByTheUsersOwn)
 
 // Quitting makes one last attempt at once, rather than at the next retry;
 // what it cannot store is named in the log.
-TEST_F(PendingDefaultsTest, QuittingStoresWhatWaitsOrSaysWhatIsLost)
+TEST_F(PendingWritesTest, QuittingStoresWhatWaitsOrSaysWhatIsLost)
 {
     {
         const RefusedKey refused(m_defaults.path(), u"userName"_s);
