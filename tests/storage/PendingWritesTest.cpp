@@ -1,5 +1,6 @@
 #include "storage/PendingWrites.h"
 
+#include "storage/ConversationTable.h"
 #include "storage/SettingsKeys.h"
 #include "storage/Storage.h"
 #include "storage/UserDefaults.h"
@@ -25,6 +26,14 @@ constexpr TextSettingKey name { "userName"_L1, ""_L1 };
 constexpr TextSettingKey key { "apiKey"_L1, ""_L1 };
 constexpr BoolSettingKey launch { "autoLaunchAtLogin"_L1, false };
 
+void executeOn(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
 // Every write of the key fails at once for as long as this lives, the way a
 // full disk makes it fail.
 class RefusedKey
@@ -33,25 +42,43 @@ public:
     RefusedKey(const QString &path, const QString &key)
         : m_path(path)
     {
-        execute(QStringLiteral("CREATE TRIGGER refused_insert BEFORE INSERT ON defaults WHEN NEW.key = '%1' "
-                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
-                               "CREATE TRIGGER refused_update BEFORE UPDATE ON defaults WHEN NEW.key = '%1' "
-                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;")
-                    .arg(key));
+        executeOn(path,
+            QStringLiteral("CREATE TRIGGER refused_insert BEFORE INSERT ON defaults WHEN NEW.key = '%1' "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+                           "CREATE TRIGGER refused_update BEFORE UPDATE ON defaults WHEN NEW.key = '%1' "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END;")
+                .arg(key));
     }
-    ~RefusedKey() { execute(QStringLiteral("DROP TRIGGER refused_insert; DROP TRIGGER refused_update;")); }
+    ~RefusedKey()
+    {
+        executeOn(m_path, QStringLiteral("DROP TRIGGER refused_insert; DROP TRIGGER refused_update;"));
+    }
 
 private:
-    void execute(const QString &sql)
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
-
     QString m_path;
 };
+
+// Every write of a conversation's row fails at once for as long as this lives.
+class RefusedRows
+{
+public:
+    explicit RefusedRows(const QString &path)
+        : m_path(path)
+    {
+        executeOn(path,
+            QStringLiteral("CREATE TRIGGER refused_row BEFORE INSERT ON conversations "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    }
+    ~RefusedRows() { executeOn(m_path, QStringLiteral("DROP TRIGGER refused_row;")); }
+
+private:
+    QString m_path;
+};
+
+ConversationRow rowOf(const QString &id)
+{
+    return ConversationRow { id, std::nullopt, QByteArray("{}"), QByteArray("png"), true };
+}
 
 class PendingWritesTest : public ::testing::Test
 {
@@ -92,7 +119,8 @@ TEST_F(PendingWritesTest, AWriteTheFileRefusesWaitsShowsAndIsStoredByARetry)
         EXPECT_FALSE(m_defaults.contains(u"apiKey"_s)) << "no write of its own while a retry is due";
         EXPECT_EQ(name.read(m_defaults), u"Newer"_s);
         EXPECT_EQ(key.read(m_defaults), u"sk-1"_s);
-        EXPECT_EQ(m_pending.unsavedKeys(), QStringList({ u"userName"_s, u"autoLaunchAtLogin"_s, u"apiKey"_s }));
+        EXPECT_EQ(
+            m_pending.unsavedKeys(), QStringList({ u"userName"_s, u"autoLaunchAtLogin"_s, u"apiKey"_s }));
     }
 
     QTRY_VERIFY_WITH_TIMEOUT(!m_pending.hasUnsavedValues(), 30000);
@@ -181,6 +209,62 @@ TEST_F(PendingWritesTest, QuittingStoresWhatWaitsOrSaysWhatIsLost)
     LogCapture log;
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QApplication::exec();
-    EXPECT_TRUE(log.lines().contains(u"❌ Settings not saved before quitting: userName"_s)) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.lines().contains(u"❌ Settings not saved before quitting: userName"_s))
+        << log.lines().join(u'\n').toStdString();
     EXPECT_EQ(m_defaults.stringForKey(u"userName"_s), u"Kept"_s);
+}
+
+// Settings and conversations that the file refused wait in one queue: a
+// setting that the file takes is stored at once, rows waiting or not; one
+// retry stores what waits of both kinds; quitting makes one last attempt
+// for both.
+TEST_F(PendingWritesTest, SettingsAndConversationsWaitTogetherAndAreRetriedTogether)
+{
+    QSignalSpy failed(&m_pending, &PendingWrites::rowsFailed);
+    QList<bool> valuesWaitingWhenRowsWritten;
+    QObject::connect(&m_pending, &PendingWrites::rowsWritten, &m_pending,
+        [&](qsizetype, const QList<PendingWrites::WaitingRow> &) {
+            valuesWaitingWhenRowsWritten.append(m_pending.hasUnsavedValues());
+        });
+    const QUuid first = QUuid::createUuid();
+    {
+        const RefusedKey refusedKey(m_defaults.path(), u"userName"_s);
+        const RefusedRows refusedRows(m_defaults.path());
+        LogCapture quiet;
+        m_pending.queueRow(first, rowOf(u"FIRST"_s));
+        EXPECT_FALSE(m_pending.writeRows(PendingWrites::rowsWriteWait));
+        EXPECT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed.first().first().toString(), u"disk full"_s);
+        EXPECT_TRUE(m_pending.isRowWaiting(first));
+
+        EXPECT_TRUE(m_pending.setObjects({ { u"apiKey"_s, u"sk-1"_s } }));
+        EXPECT_EQ(m_defaults.stringForKey(u"apiKey"_s), u"sk-1"_s);
+        EXPECT_FALSE(m_pending.setObjects({ { u"userName"_s, u"New"_s } }));
+        EXPECT_TRUE(m_pending.hasUnsavedValues());
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_pending.hasUnsavedValues() && !m_pending.hasWaitingRows(), 30000);
+    EXPECT_EQ(valuesWaitingWhenRowsWritten, QList<bool>({ false })) << "one retry wrote both";
+    EXPECT_EQ(m_defaults.stringForKey(u"userName"_s), u"New"_s);
+    const std::optional<QList<ConversationRow>> rows = m_storage.conversationTable()->readAll();
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 1);
+    EXPECT_EQ(rows->first().id, u"FIRST"_s);
+
+    const QUuid second = QUuid::createUuid();
+    {
+        const RefusedKey refusedKey(m_defaults.path(), u"userName"_s);
+        const RefusedRows refusedRows(m_defaults.path());
+        LogCapture quiet;
+        m_pending.queueRow(second, rowOf(u"SECOND"_s));
+        EXPECT_FALSE(m_pending.writeRows(PendingWrites::rowsWriteWait));
+        EXPECT_FALSE(m_pending.setObjects({ { u"userName"_s, u"Kept"_s } }));
+    }
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QApplication::exec();
+    EXPECT_FALSE(m_pending.hasUnsavedValues());
+    EXPECT_FALSE(m_pending.hasWaitingRows());
+    EXPECT_EQ(valuesWaitingWhenRowsWritten, QList<bool>({ false, false }));
+    EXPECT_EQ(m_defaults.stringForKey(u"userName"_s), u"Kept"_s);
+    EXPECT_EQ(m_storage.conversationTable()->readAll()->size(), 2);
 }

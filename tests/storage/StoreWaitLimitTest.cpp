@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <future>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +111,9 @@ TEST_F(StoreWaitLimitTest, ACallUnderALimitDoesNotWaitForAnotherThreadOfTheProgr
         EXPECT_TRUE(value.isBusy());
         EXPECT_TRUE(wait.busy());
         reason = value.failureReason();
+        // Room for the worker to take the store between two calls: a lock
+        // let go and taken again at once would keep it out for good.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(reason, QStringLiteral("another part of Pexilo is using the settings store"));
 
