@@ -229,6 +229,13 @@ bool PendingWrites::hasWaitingRows() const
     return !m_rows.isEmpty() || !m_removals.isEmpty();
 }
 
+void PendingWrites::dropRows()
+{
+    m_rows.clear();
+    m_removals.clear();
+    cancelRetryWhenDone();
+}
+
 bool PendingWrites::writeRows(std::chrono::milliseconds wait)
 {
     if (!hasWaitingRows()) {

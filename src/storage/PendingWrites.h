@@ -108,6 +108,8 @@ public:
     // a busy file as long as `wait`; a failure is retried. Announces the
     // outcome, unless nothing waited. True when nothing waits any more.
     bool writeRows(std::chrono::milliseconds wait);
+    // Drops every waiting row and deletion, unwritten: their owner goes.
+    void dropRows();
 
 Q_SIGNALS:
     // Some values began to wait, or the last waiting ones were stored.

@@ -3,7 +3,6 @@
 #include "ConversationJson.h"
 #include "CurrentConversation.h"
 #include "ScreenshotSource.h"
-#include "ai/AIManager.h"
 #include "platform/Background.h"
 #include "platform/Log.h"
 #include "platform/PublishedProperty.h"
@@ -40,36 +39,13 @@ struct ConversationManager::LoadOutcome
     QString lineAfter; // logged after it, when there is one
 };
 
-ConversationManager &ConversationManager::sharedInstance()
-{
-    static ConversationManager *manager
-        = new ConversationManager(Storage::standard()); // lives as long as the process
-    return *manager;
-}
-
-ConversationManager &ConversationManager::shared()
-{
-    ConversationManager &manager = sharedInstance();
-    if (manager.m_loadState == LoadState::NotStarted)
-        manager.loadConversations();
-    return manager;
-}
-
-void ConversationManager::loadSharedInBackground()
-{
-    sharedInstance().loadConversationsInBackground();
-}
-
 ConversationManager::ConversationManager(Storage &storage, QObject *parent)
     : QObject(parent)
     , m_userDefaults(storage.defaults())
     , m_conversationsKey(QStringLiteral("SavedConversations"))
     , m_table(storage.conversationTable())
     , m_pending(storage.pendingWrites())
-    , m_current(std::make_unique<CurrentConversation>(AIManager::shared(), *this))
 {
-    connect(m_current.get(), &CurrentConversation::savedConversationChanged, this,
-        &ConversationManager::currentConversationChanged);
     // The writes of rows, this manager's and the queue's retries.
     connect(&m_pending, &PendingWrites::rowsWritten, this, &ConversationManager::rowsWritten);
     connect(&m_pending, &PendingWrites::rowsFailed, this, &ConversationManager::rowsFailed);
@@ -79,9 +55,20 @@ ConversationManager::~ConversationManager()
 {
     // A load under way ends before the object it loads for.
     m_backgroundLoad.waitForFinished();
-    // What still waits gets one more attempt, as at quit.
-    if (hasUnsavedChanges())
-        m_pending.writeRows(guiWriteWait);
+    // What still waits gets one more attempt, as at quit; what that leaves
+    // goes with this manager, whose list it belongs to.
+    if (hasUnsavedChanges() && !m_pending.writeRows(guiWriteWait))
+        m_pending.dropRows();
+}
+
+void ConversationManager::setCurrent(CurrentConversation *current)
+{
+    disconnect(m_currentSaved);
+    m_current = current;
+    if (m_current)
+        m_currentSaved = connect(m_current, &CurrentConversation::savedConversationChanged, this,
+            &ConversationManager::currentConversationChanged);
+    Q_EMIT currentConversationChanged();
 }
 
 void ConversationManager::loadConversations()
@@ -257,22 +244,27 @@ void ConversationManager::toggleSidebar()
 
 const std::optional<Conversation> &ConversationManager::currentConversation() const
 {
-    return m_current->savedConversation();
+    static const std::optional<Conversation> none;
+    return m_current ? m_current->savedConversation() : none;
 }
 
 void ConversationManager::startNewConversation(const std::optional<QImage> &image)
 {
     Q_UNUSED(image)
-    m_current->end();
+    if (m_current)
+        m_current->end();
 }
 
 void ConversationManager::saveCurrentConversation()
 {
-    m_current->save();
+    if (m_current)
+        m_current->save();
 }
 
 void ConversationManager::loadConversation(const Conversation &conversation)
 {
+    if (!m_current)
+        return;
     m_current->reopen(conversation);
     Log::line(QStringLiteral("📂 Loaded conversation: '%1'").arg(conversation.title()));
 }

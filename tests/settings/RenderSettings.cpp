@@ -5,6 +5,7 @@
 // that the settings wait to be stored and the view says so.
 
 #include "settings/SettingsView.h"
+#include "storage/PendingWrites.h"
 #include "storage/UserDefaults.h"
 #include "store/SettingsManager.h"
 #include "ui/Palette.h"
@@ -42,7 +43,7 @@ int main(int argc, char *argv[])
     window.resize(900, 650);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new SettingsView;
+    auto *view = new SettingsView(PendingWrites::standard());
     layout->addWidget(view);
     window.show();
 
