@@ -23,10 +23,11 @@
 // of other names are left alone.
 //
 // Writes go to the write-ahead log and are not synced on their own. The
-// store empties the log into the file after each write that replaced or
-// removed something, which is what erases it (StoreErasure); a log found
-// not empty as the file opens (a program killed between a deletion and the
-// emptying) is emptied first.
+// tables have the log emptied into the file after their writes (emptyLog:
+// the defaults after each, the conversations after those that replaced or
+// removed a row), which is what erases what they replaced or removed
+// (StoreErasure); a log found not empty as the file opens (a program killed
+// between a deletion and the emptying) is emptied first.
 //
 // When the file is busy (another program holds it locked), each call waits
 // for it: up to 5 s, or as long as a StoreWaitLimit on the calling thread

@@ -47,8 +47,9 @@ class UserDefaults;
 // (PendingWrites), is written with the next one, by retries in the
 // background and once more at quit, and the conversation is listed as not
 // saved until it is (isSaved). A write on the GUI thread waits for a busy
-// file no longer than `guiWriteWait`; the retry does the rest. One manager
-// works on a storage: another on the same one hears of its writes.
+// file no longer than `guiWriteWait`; the retry does the rest. Meant as the
+// one manager of its storage: another on the same storage would hear of
+// this one's writes and share its waiting rows.
 //
 // The list holds no screenshot bytes for what is stored: a conversation
 // reads them from its row when asked (Conversation::screenshotData), so

@@ -318,7 +318,8 @@ TEST_F(AppDelegateTest, QuittingSavesTheExchangesOnScreenAsClosingTheirWindowsWo
             question };
     };
     const auto storedTitles = [] {
-        ConversationManager stored(Storage::standard());
+        Storage storage(Storage::standardPath()); // as the next start has it
+        ConversationManager stored(storage);
         stored.loadConversations();
         QStringList titles;
         for (const Conversation &conversation : stored.conversations())

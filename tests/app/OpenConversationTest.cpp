@@ -52,7 +52,8 @@ QImage filled(const QColor &colour)
 // reads it from the defaults file.
 std::optional<Conversation> storedNamed(const QString &title)
 {
-    ConversationManager reader(Storage::standard());
+    Storage storage(Storage::standardPath());
+    ConversationManager reader(storage);
     reader.loadConversations();
     for (const Conversation &conversation : reader.conversations())
         if (conversation.title() == title)
