@@ -8,9 +8,9 @@
 #include "platform/AppEvents.h"
 #include "platform/Log.h"
 #include "platform/ScreenCapturePermission.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "ui/Palette.h"
 #include "ui/WindowPlacement.h"
 

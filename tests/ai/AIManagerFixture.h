@@ -3,7 +3,7 @@
 #include "ScriptedTransport.h"
 #include "ExchangeSeed.h"
 #include "ai/AIManager.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 #include "support/FakeAIService.h"
 #include "support/LogCapture.h"
 #include "support/ScopedEndpoints.h"

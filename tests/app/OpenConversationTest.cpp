@@ -11,7 +11,8 @@
 #include "chat/ConversationThumbnails.h"
 #include "onboarding/OnboardingManager.h"
 #include "chat/ChatWindowManager.h"
-#include "platform/UserDefaults.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "support/FakeAIService.h"
 #include "support/ScopedEndpoints.h"
@@ -51,7 +52,8 @@ QImage filled(const QColor &colour)
 // reads it from the defaults file.
 std::optional<Conversation> storedNamed(const QString &title)
 {
-    ConversationManager reader(UserDefaults::standard());
+    Storage storage(Storage::standardPath());
+    ConversationManager reader(storage);
     reader.loadConversations();
     for (const Conversation &conversation : reader.conversations())
         if (conversation.title() == title)

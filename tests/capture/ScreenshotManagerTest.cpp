@@ -11,7 +11,7 @@
 #include "capture/CustomOverlayView.h"
 #include "capture/ScreenSelectionView.h"
 #include "chat/ChatWindowManager.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 #include "support/FakeAIService.h"

@@ -14,16 +14,18 @@ import sys
 import tempfile
 
 # Which libraries each library may include besides its own, by folder: the
-# layers run platform <- ai, store, ui <- capture, chat, settings, onboarding
-# <- app; store uses ai's records and the capture opens the chat, never the
-# other way round; ui, ai and store know nothing of each other otherwise.
-LOWER = {'platform', 'resources', 'ui', 'ai', 'store'}
+# layers run platform <- storage <- ai, store; platform <- ui; all of them
+# <- capture, chat, settings, onboarding <- app; store uses ai's records and
+# the capture opens the chat, never the other way round; ui knows nothing of
+# storage, ai and store, nor they of it.
+LOWER = {'platform', 'resources', 'storage', 'ui', 'ai', 'store'}
 MAY_USE = {
     'resources': set(),
     'platform': {'resources'},
+    'storage': {'platform', 'resources'},
     'ui': {'platform', 'resources'},
-    'ai': {'platform', 'resources'},
-    'store': {'platform', 'resources', 'ai'},
+    'ai': {'platform', 'resources', 'storage'},
+    'store': {'platform', 'resources', 'storage', 'ai'},
     'chat': LOWER,
     'capture': LOWER | {'chat'},
     'settings': LOWER,

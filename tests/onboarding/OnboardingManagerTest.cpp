@@ -3,8 +3,8 @@
 #include "OnboardingTestSupport.h"
 #include "platform/AppEvents.h"
 #include "platform/AutostartEntry.h"
-#include "platform/PendingDefaults.h"
-#include "platform/UserDefaults.h"
+#include "storage/PendingWrites.h"
+#include "storage/UserDefaults.h"
 #include "store/SettingsManager.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
@@ -236,7 +236,7 @@ TEST_F(OnboardingManagerTest, CompletionWhileAnotherProgramHoldsTheFileWritesThe
     EXPECT_EQ(application.userName(), QStringLiteral("Ada"));
 
     other.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!PendingDefaults::standard().hasUnsavedValues(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PendingWrites::standard().hasUnsavedValues(), 60000);
     Log::setSink(previous);
     EXPECT_EQ(keysInWriteOrder(),
         QStringList({ QStringLiteral("hasCompletedOnboarding"), QStringLiteral("userName"),

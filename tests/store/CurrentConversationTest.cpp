@@ -4,7 +4,7 @@
 #include "ai/AIManager.h"
 #include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/MessagePairing.h"
 #include "support/FakeAIService.h"
@@ -71,7 +71,7 @@ protected:
     ScopedEndpoints endpoints;
     CaseStore caseStore;
     AIManager ai;
-    ConversationManager store { caseStore.defaults() };
+    ConversationManager store { caseStore.storage() };
     CurrentConversation conversation { ai, store };
 };
 

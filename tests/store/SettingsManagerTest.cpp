@@ -3,8 +3,8 @@
 #include "StoreTestSupport.h"
 #include "ai/AIManager.h"
 #include "platform/AutostartEntry.h"
-#include "platform/PendingDefaults.h"
-#include "platform/UserDefaults.h"
+#include "storage/PendingWrites.h"
+#include "storage/UserDefaults.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
 
@@ -104,7 +104,7 @@ TEST(SettingsManagerTest, SaveWritesWhatChangedForAnotherProcessToLoad)
         else
             EXPECT_EQ(*stored, it.value());
     }
-    EXPECT_FALSE(PendingDefaults::standard().hasUnsavedValues());
+    EXPECT_FALSE(PendingWrites::standard().hasUnsavedValues());
 
     const QJsonObject loaded = readStoreInNewProcess().state[QLatin1String("settings")].toObject();
     EXPECT_EQ(loaded.toVariantMap(), chosen);
@@ -127,10 +127,10 @@ TEST(SettingsManagerTest, TheLoginEntryFollowsOnlyAStoredSwitch)
         settings.saveSettings();
         EXPECT_TRUE(UserDefaults::standard().boolForKey(QStringLiteral("autoLaunchAtLogin")));
         EXPECT_TRUE(AutostartEntry::isInstalled());
-        EXPECT_TRUE(PendingDefaults::standard().hasUnsavedValues());
+        EXPECT_TRUE(PendingWrites::standard().hasUnsavedValues());
         EXPECT_FALSE(SettingsManager().autoLaunchAtLogin()) << "the choice shows while it waits";
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!PendingDefaults::standard().hasUnsavedValues(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PendingWrites::standard().hasUnsavedValues(), 60000);
     EXPECT_FALSE(UserDefaults::standard().boolForKey(QStringLiteral("autoLaunchAtLogin")));
     EXPECT_FALSE(AutostartEntry::isInstalled());
     EXPECT_FALSE(QFileInfo::exists(AutostartEntry::path()));
@@ -179,15 +179,15 @@ TEST(SettingsManagerTest, SettingsSavedWhileAnotherProgramHoldsTheFileAreStoredO
     settings.setUserName(QStringLiteral("Ada"));
     settings.setApiKey(QStringLiteral("sk-new"));
     settings.setAutoLaunchAtLogin(true);
-    QSignalSpy unsavedChanged(&PendingDefaults::standard(), &PendingDefaults::hasUnsavedValuesChanged);
+    QSignalSpy unsavedChanged(&PendingWrites::standard(), &PendingWrites::hasUnsavedValuesChanged);
 
     DatabaseLock other(UserDefaults::standardPath(), DatabaseLock::Kind::WritesOnly);
     ASSERT_TRUE(other.isHeld());
     settings.saveSettings();
 
-    EXPECT_TRUE(PendingDefaults::standard().hasUnsavedValues());
+    EXPECT_TRUE(PendingWrites::standard().hasUnsavedValues());
     EXPECT_EQ(unsavedChanged.count(), 1);
-    EXPECT_EQ(PendingDefaults::standard().unsavedKeys(),
+    EXPECT_EQ(PendingWrites::standard().unsavedKeys(),
         QStringList({ QStringLiteral("userName"), QStringLiteral("autoLaunchAtLogin"), QStringLiteral("apiKey") }));
     for (const char *key : { "userName", "apiKey", "autoLaunchAtLogin" })
         EXPECT_FALSE(UserDefaults::standard().contains(QLatin1String(key))) << key;
@@ -199,7 +199,7 @@ TEST(SettingsManagerTest, SettingsSavedWhileAnotherProgramHoldsTheFileAreStoredO
     EXPECT_TRUE(reader.autoLaunchAtLogin());
 
     other.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!PendingDefaults::standard().hasUnsavedValues(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PendingWrites::standard().hasUnsavedValues(), 60000);
     EXPECT_EQ(unsavedChanged.count(), 2);
     EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("userName")), QStringLiteral("Ada"));
     EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("apiKey")), QStringLiteral("sk-new"));

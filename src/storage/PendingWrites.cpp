@@ -1,8 +1,10 @@
-#include "PendingDefaults.h"
+#include "PendingWrites.h"
 
-#include "Log.h"
+#include "ConversationTable.h"
+#include "Storage.h"
 #include "StoreWaitLimit.h"
 #include "UserDefaults.h"
+#include "platform/Log.h"
 
 #include <QHash>
 #include <QMutex>
@@ -12,7 +14,7 @@
 
 namespace {
 
-// Which PendingDefaults waits for which store, so that a reader holding only
+// Which PendingWrites waits for which store, so that a reader holding only
 // the store finds the values. One lock for the registry and every list of
 // waiting values: a reader takes it for a lookup, a writer for a change.
 QMutex &registryLock()
@@ -21,40 +23,41 @@ QMutex &registryLock()
     return lock;
 }
 
-QHash<const UserDefaults *, PendingDefaults *> &registry()
+QHash<const UserDefaults *, PendingWrites *> &registry()
 {
-    static QHash<const UserDefaults *, PendingDefaults *> pending;
+    static QHash<const UserDefaults *, PendingWrites *> pending;
     return pending;
 }
 
 } // namespace
 
-PendingDefaults &PendingDefaults::standard()
+PendingWrites &PendingWrites::standard()
 {
-    static PendingDefaults *pending = new PendingDefaults(UserDefaults::standard()); // lives as long as the process
-    return *pending;
+    return Storage::standard().pendingWrites();
 }
 
-PendingDefaults::PendingDefaults(UserDefaults &defaults, QObject *parent)
+PendingWrites::PendingWrites(
+    UserDefaults &defaults, std::shared_ptr<ConversationTable> conversations, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
-    , m_retry([this] { return retry(); })
+    , m_conversations(std::move(conversations))
+    , m_retry([this] { return retry(); }, this) // a child: it moves with this object
 {
     QMutexLocker locker(&registryLock());
     registry().insert(&defaults, this);
 }
 
-PendingDefaults::~PendingDefaults()
+PendingWrites::~PendingWrites()
 {
     QMutexLocker locker(&registryLock());
     if (registry().value(&m_defaults) == this)
         registry().remove(&m_defaults);
 }
 
-std::optional<QVariant> PendingDefaults::unsavedValue(const UserDefaults &defaults, const QString &key)
+std::optional<QVariant> PendingWrites::unsavedValue(const UserDefaults &defaults, const QString &key)
 {
     QMutexLocker locker(&registryLock());
-    const PendingDefaults *pending = registry().value(&defaults);
+    const PendingWrites *pending = registry().value(&defaults);
     if (!pending)
         return std::nullopt;
     for (const auto &[waitingKey, value] : pending->m_unsaved) {
@@ -64,7 +67,7 @@ std::optional<QVariant> PendingDefaults::unsavedValue(const UserDefaults &defaul
     return std::nullopt;
 }
 
-bool PendingDefaults::setObjects(const QList<std::pair<QString, QVariant>> &values, Stored whenStored)
+bool PendingWrites::setObjects(const QList<std::pair<QString, QVariant>> &values, Stored whenStored)
 {
     const bool hadUnsaved = hasUnsavedValues();
     Write write { {}, {}, std::move(whenStored) };
@@ -85,9 +88,11 @@ bool PendingDefaults::setObjects(const QList<std::pair<QString, QVariant>> &valu
     }
     m_writes.append(std::move(write));
 
-    if (!m_retry.isScheduled() || m_retry.isQuitting()) {
-        if (writeWaiting())
-            m_retry.cancel();
+    // Values that wait for a retry are written by it; rows that wait for
+    // one are no reason to keep these from the file.
+    if (!hadUnsaved || !m_retry.isScheduled() || m_retry.isQuitting()) {
+        if (writeWaitingValues())
+            cancelRetryWhenDone();
         else
             m_retry.schedule();
     }
@@ -96,15 +101,19 @@ bool PendingDefaults::setObjects(const QList<std::pair<QString, QVariant>> &valu
     return storedNow;
 }
 
-bool PendingDefaults::retry()
+bool PendingWrites::retry()
 {
     const bool hadUnsaved = hasUnsavedValues();
-    const bool written = writeWaiting();
+    bool written = writeWaitingValues();
     settle(hadUnsaved);
+    // At quit no retry follows: the file may be waited for as long as any
+    // other write would.
+    if (hasWaitingRows())
+        written = writeRows(m_retry.isQuitting() ? StoreWaitLimit::defaultWait : rowsWriteWait) && written;
     return written;
 }
 
-bool PendingDefaults::writeWaiting()
+bool PendingWrites::writeWaitingValues()
 {
     QList<std::pair<QString, QVariant>> values;
     {
@@ -118,7 +127,7 @@ bool PendingDefaults::writeWaiting()
     // than a moment: what is not written then waits for the next retry. At
     // quit no retry follows, and what is not written is lost, so the last
     // attempt waits as long as any other call of the store.
-    const StoreWaitLimit wait(m_retry.isQuitting() ? StoreWaitLimit::defaultWait : StoreWaitLimit::guiThreadLimit);
+    const StoreWaitLimit wait(m_retry.isQuitting() ? StoreWaitLimit::defaultWait : settingsWriteWait);
 
     // The store does not replace a value that it failed to read before (it
     // might be taken for one that a caller assumed); these are the user's
@@ -153,7 +162,7 @@ bool PendingDefaults::writeWaiting()
     return notWritten.isEmpty();
 }
 
-void PendingDefaults::settle(bool hadUnsaved)
+void PendingWrites::settle(bool hadUnsaved)
 {
     QList<Write> finished;
     for (qsizetype index = 0; index < m_writes.size();) {
@@ -170,17 +179,90 @@ void PendingDefaults::settle(bool hadUnsaved)
     }
 }
 
-bool PendingDefaults::hasUnsavedValues() const
+bool PendingWrites::hasUnsavedValues() const
 {
     QMutexLocker locker(&registryLock());
     return !m_unsaved.isEmpty();
 }
 
-QStringList PendingDefaults::unsavedKeys() const
+QStringList PendingWrites::unsavedKeys() const
 {
     QMutexLocker locker(&registryLock());
     QStringList keys;
     for (const auto &entry : m_unsaved)
         keys.append(entry.first);
     return keys;
+}
+
+void PendingWrites::cancelRetryWhenDone()
+{
+    if (!hasUnsavedValues() && !hasWaitingRows())
+        m_retry.cancel();
+}
+
+void PendingWrites::queueRow(const QUuid &conversation, const ConversationRow &row)
+{
+    const auto waiting = std::find_if(m_rows.begin(), m_rows.end(),
+        [&conversation](const WaitingRow &pending) { return pending.conversation == conversation; });
+    if (waiting != m_rows.end())
+        waiting->row = row;
+    else
+        m_rows.append({ conversation, row });
+}
+
+void PendingWrites::queueRemoval(const QUuid &conversation, const QString &rowId)
+{
+    m_rows.removeIf(
+        [&conversation](const WaitingRow &pending) { return pending.conversation == conversation; });
+    if (!rowId.isEmpty() && !m_removals.contains(rowId))
+        m_removals.append(rowId);
+}
+
+bool PendingWrites::isRowWaiting(const QUuid &conversation) const
+{
+    return std::any_of(m_rows.cbegin(), m_rows.cend(),
+        [&conversation](const WaitingRow &pending) { return pending.conversation == conversation; });
+}
+
+bool PendingWrites::hasWaitingRows() const
+{
+    return !m_rows.isEmpty() || !m_removals.isEmpty();
+}
+
+void PendingWrites::dropRows()
+{
+    m_rows.clear();
+    m_removals.clear();
+    cancelRetryWhenDone();
+}
+
+bool PendingWrites::writeRows(std::chrono::milliseconds wait)
+{
+    if (!hasWaitingRows()) {
+        cancelRetryWhenDone();
+        return true;
+    }
+    const QList<WaitingRow> written = m_rows;
+    const QStringList removals = m_removals;
+    QList<ConversationRow> rows;
+    rows.reserve(written.size());
+    for (const WaitingRow &pending : written)
+        rows.append(pending.row);
+
+    QString error;
+    std::optional<qsizetype> stored;
+    {
+        const StoreWaitLimit limit(wait);
+        stored = m_conversations->write(rows, removals, &error);
+    }
+    if (!stored) {
+        m_retry.schedule();
+        Q_EMIT rowsFailed(error);
+        return false;
+    }
+    m_rows.clear();
+    m_removals.clear();
+    cancelRetryWhenDone();
+    Q_EMIT rowsWritten(*stored, written);
+    return true;
 }

@@ -1,7 +1,7 @@
-#include "platform/ConversationTable.h"
+#include "storage/ConversationTable.h"
 
-#include "platform/StoreWaitLimit.h"
-#include "platform/UserDefaults.h"
+#include "storage/StoreWaitLimit.h"
+#include "storage/UserDefaults.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
 #include "support/SqliteLengthLimit.h"
@@ -57,7 +57,7 @@ protected:
 TEST_F(ConversationTableTest, RowsComeBackNewestFirstWithTheirBytes)
 {
     UserDefaults defaults(path());
-    ConversationTable table(defaults);
+    ConversationTable table(defaults.file());
     const QByteArray png = screenshotLike(300 * 1024 + 3, 1);
     EXPECT_EQ(table.upsert(row(QStringLiteral("A"), R"({"title":"first"})", png)), 1);
     EXPECT_EQ(table.upsert(row(QStringLiteral("B"), R"({"title":"second"})", std::nullopt)), 2);
@@ -92,7 +92,7 @@ TEST_F(ConversationTableTest, RowsComeBackNewestFirstWithTheirBytes)
 
     // Another connection, as in another process, reads the same rows.
     UserDefaults again(path());
-    ConversationTable other(again);
+    ConversationTable other(again.file());
     EXPECT_EQ(other.readAll()->size(), 2);
 }
 
@@ -101,7 +101,7 @@ TEST_F(ConversationTableTest, RowsComeBackNewestFirstWithTheirBytes)
 TEST_F(ConversationTableTest, WhatADeletionRemovesIsErasedFromTheFile)
 {
     UserDefaults defaults(path());
-    ConversationTable table(defaults);
+    ConversationTable table(defaults.file());
     const QByteArray keptPng = screenshotLike(1024 * 1024, 2);
     const QByteArray deletedPng = screenshotLike(1024 * 1024, 3);
     const QByteArray replacedPng = screenshotLike(200 * 1024, 4);
@@ -132,7 +132,7 @@ TEST_F(ConversationTableTest, MoreConversationsThanOneValueCouldHold)
 {
     const SqliteLengthLimit limit(1024 * 1024);
     UserDefaults defaults(path());
-    ConversationTable table(defaults);
+    ConversationTable table(defaults.file());
     QList<QByteArray> screenshots;
     for (int i = 0; i < 12; ++i) {
         screenshots.append(screenshotLike(200 * 1024, 10 + i));
@@ -152,7 +152,7 @@ TEST_F(ConversationTableTest, MoreConversationsThanOneValueCouldHold)
 TEST_F(ConversationTableTest, AScreenshotThatIsNoBytesHidesNoRow)
 {
     UserDefaults defaults(path());
-    ConversationTable table(defaults);
+    ConversationTable table(defaults.file());
     const QByteArray png = screenshotLike(2048, 3);
     ASSERT_TRUE(table.upsert(row(QStringLiteral("A"), "{}", png)));
     ASSERT_TRUE(table.upsert(row(QStringLiteral("B"), "{}", png)));
@@ -185,13 +185,13 @@ TEST_F(ConversationTableTest, ALockedFileIsAFailureNeverAnEmptyList)
 {
     {
         UserDefaults defaults(path());
-        ConversationTable table(defaults);
+        ConversationTable table(defaults.file());
         ASSERT_TRUE(table.upsert(row(QStringLiteral("A"), "{}", std::nullopt)));
     }
     DatabaseLock other(path());
     ASSERT_TRUE(other.isHeld());
     UserDefaults defaults(path());
-    ConversationTable table(defaults);
+    ConversationTable table(defaults.file());
     QString error;
     EXPECT_FALSE(table.readAll(&error).has_value());
     EXPECT_EQ(error, QStringLiteral("database is locked"));
@@ -214,7 +214,7 @@ TEST_F(ConversationTableTest, AnImportMovesTheOldValueIntoRowsAndLeavesNoOlderCo
         ASSERT_TRUE(fileAndLog(path()).contains("since-deleted conversation"));
     }
     UserDefaults defaults(path());
-    ConversationTable table(defaults);
+    ConversationTable table(defaults.file());
     ASSERT_TRUE(
         table.upsert(row(QStringLiteral("NEWER"), R"({"title":"saved by this version"})", std::nullopt)));
 
@@ -259,7 +259,7 @@ TEST_F(ConversationTableTest, ADeletionCutOffBeforeTheLogWasEmptiedIsErasedAtThe
     const QByteArray secretPng = screenshotLike(1024 * 1024, 21);
     {
         UserDefaults defaults(path());
-        ConversationTable table(defaults);
+        ConversationTable table(defaults.file());
         ASSERT_TRUE(
             table.upsert(row(QStringLiteral("KEPT"), R"({"title":"Kept"})", screenshotLike(4096, 20))));
         ASSERT_TRUE(table.upsert(row(QStringLiteral("GONE"), R"({"title":"Secret plans"})", secretPng)));
@@ -281,7 +281,7 @@ TEST_F(ConversationTableTest, ADeletionCutOffBeforeTheLogWasEmptiedIsErasedAtThe
 
     LogCapture log;
     UserDefaults defaults(path());
-    ConversationTable table(defaults);
+    ConversationTable table(defaults.file());
     ASSERT_EQ(table.readAll()->size(), 1);
     for (const QByteArray &trace : { QByteArray("Secret plans"), secretPng.mid(300000, 64) })
         EXPECT_FALSE(fileAndLog(path()).contains(trace)) << trace.left(12).toStdString();
@@ -304,7 +304,7 @@ TEST_F(ConversationTableTest, APictureLeftByAnOlderVersionsDeletionGoesAtTheNext
         QStringLiteral("ConversationThumbnail/GONE") };
     {
         UserDefaults defaults(path());
-        ConversationTable table(defaults);
+        ConversationTable table(defaults.file());
         ASSERT_TRUE(table.upsert(row(QStringLiteral("KEPT"), "{}", screenshotLike(4096, 32))));
         ASSERT_TRUE(table.upsert(row(QStringLiteral("GONE"), "{}", screenshotLike(4096, 33))));
         ASSERT_TRUE(table.setThumbnail(QStringLiteral("KEPT"), keptPicture));
@@ -323,7 +323,7 @@ TEST_F(ConversationTableTest, APictureLeftByAnOlderVersionsDeletionGoesAtTheNext
 
     LogCapture log;
     UserDefaults defaults(path());
-    ConversationTable table(defaults);
+    ConversationTable table(defaults.file());
     EXPECT_EQ(table.thumbnail(QStringLiteral("GONE")), std::nullopt);
     EXPECT_EQ(table.thumbnail(QStringLiteral("KEPT")), keptPicture);
     for (const QString &key : otherKeys)
@@ -338,7 +338,7 @@ TEST_F(ConversationTableTest, APictureLeftByAnOlderVersionsDeletionGoesAtTheNext
 TEST_F(ConversationTableTest, AReaderHoldingTheLogDelaysTheEraseUntilItHasGone)
 {
     UserDefaults defaults(path());
-    ConversationTable table(defaults);
+    ConversationTable table(defaults.file());
     const QByteArray secretPng = screenshotLike(1024 * 1024, 31);
     ASSERT_TRUE(table.upsert(row(QStringLiteral("KEPT"), R"({"title":"Kept"})", std::nullopt)));
     ASSERT_TRUE(table.upsert(row(QStringLiteral("GONE"), R"({"title":"Secret plans"})", secretPng)));

@@ -1,7 +1,7 @@
 // defaults-dump <file> <key>...: prints "<key>=<kind>:<value>" for each key,
 // where kind is string, bool (boolForKey), data (Base64) or absent.
 
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -13,6 +13,10 @@ struct sqlite3;
 //   conversations(id TEXT PRIMARY KEY NOT NULL, position INTEGER NOT NULL,
 //                 record BLOB NOT NULL, screenshot BLOB)
 // Other tables in the file (a later version may add some) are left alone.
+//
+// A conversation may have a small picture kept beside its row, in the
+// defaults table under thumbnailKeyPrefix() followed by its id, where a
+// version that knows nothing of it passes it by.
 class StoreSchema
 {
 public:
@@ -39,4 +43,11 @@ public:
     // made) is used as it is, and gets them at a later opening. A version
     // that knows nothing of them reads and writes the file as before.
     static bool createIndexes(sqlite3 *db);
+
+    // The start of the defaults key of a conversation's picture.
+    static QString thumbnailKeyPrefix();
+    // Deletes the pictures kept for conversations that are gone: a version
+    // that knows nothing of them deletes a row and leaves its picture. Gives
+    // how many were deleted; absent on failure.
+    static std::optional<int> removeStrayThumbnails(sqlite3 *db);
 };

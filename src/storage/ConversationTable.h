@@ -1,17 +1,18 @@
 #pragma once
 
 #include "ConversationRow.h"
+#include "StoreConnection.h"
 
 #include <QList>
-#include <QStringList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
-struct sqlite3;
-class UserDefaults;
+class StoreFile;
 
 // The saved conversations in the settings file, one row each:
 //   conversations(id TEXT PRIMARY KEY NOT NULL, position INTEGER NOT NULL,
@@ -27,7 +28,7 @@ class UserDefaults;
 // including the pages a screenshot spills onto, and the file's write-ahead
 // log is emptied after it, so that no earlier copy stays there either. When
 // the log cannot be emptied (another program reads an older state of the
-// file), the defaults say so and try again until it is (UserDefaults).
+// file), the file says so and tries again until it is (StoreFile).
 //
 // Failures come back as an absent result or false, with SQLite's reason;
 // nothing is logged here but the rare clean-up failure after an import.
@@ -36,8 +37,9 @@ class UserDefaults;
 class ConversationTable
 {
 public:
-    // Works on the file of the defaults, through a connection of its own.
-    explicit ConversationTable(UserDefaults &defaults);
+    // Works on the file, through a connection of its own, so that a read
+    // of the conversations on a worker never holds up one of the defaults.
+    explicit ConversationTable(std::shared_ptr<StoreFile> file);
     ~ConversationTable();
     ConversationTable(const ConversationTable &) = delete;
     ConversationTable &operator=(const ConversationTable &) = delete;
@@ -60,15 +62,12 @@ public:
     // when none is kept or it cannot be read. Kept in the defaults table
     // under thumbnailKey(id), where a version that knows nothing of it
     // passes it by, and erased with its row; one that such a version left
-    // behind when it deleted the row is erased when the file is next opened.
+    // behind when it deleted the row is erased when the file is next opened
+    // (StoreSchema::removeStrayThumbnails).
     std::optional<QByteArray> thumbnail(const QString &id, QString *error = nullptr);
     // Keeps the picture for the row with this id, when there is such a row.
     bool setThumbnail(const QString &id, const QByteArray &png, QString *error = nullptr);
     static QString thumbnailKey(const QString &id);
-    // Deletes, on this connection to the file, the pictures kept for rows
-    // that are gone: a version that knows nothing of them deletes a row and
-    // leaves its picture. Gives how many were deleted; absent on failure.
-    static std::optional<int> removeStrayThumbnails(sqlite3 *db);
 
     // Writes the rows and deletes the rows with these ids (with their
     // pictures), in one transaction: a row without a position goes in front
@@ -98,23 +97,20 @@ public:
         const QList<ConversationRow> &rows, const QString &fromDefaultsKey, QString *error = nullptr);
 
 private:
-    // Takes the table's mutex, for no longer than a StoreWaitLimit allows.
-    std::unique_lock<QMutex> lockTable(QString *error);
-    bool ensureOpen(QString *error);
-    // The import's writes, inside the caller's transaction; false when
-    // there is nothing to import.
+    // Takes the table's connection, for no longer than a StoreWaitLimit
+    // allows, and opens it when it is not open yet.
+    std::unique_lock<QMutex> access(QString *error);
     // Reads the screenshot of the row with this SQLite rowid into a buffer
     // of its own; false when it cannot be read.
     bool readScreenshot(qint64 rowid, qint64 length, QByteArray *bytes);
+    // The import's writes, inside the caller's transaction; false when
+    // there is nothing to import.
     std::optional<bool> writeImport(const QList<ConversationRow> &rows, const QString &fromDefaultsKey);
-    bool execute(const char *sql);
-    void emptyLog();
-    QString failureText() const;
+    // Gives the connection's reason for its last failure, noting a busy one.
     bool fail(QString *error);
 
-    UserDefaults &m_defaults;
-    sqlite3 *m_db = nullptr;
-    QMutex m_mutex;
+    const std::shared_ptr<StoreFile> m_file;
+    StoreConnection m_connection;
     // Why the last blob read failed.
     QString m_lastFailure;
 };

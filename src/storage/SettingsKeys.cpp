@@ -1,6 +1,6 @@
 #include "SettingsKeys.h"
 
-#include "PendingDefaults.h"
+#include "PendingWrites.h"
 #include "StoredValue.h"
 #include "UserDefaults.h"
 
@@ -9,7 +9,7 @@ namespace {
 // A value the user set that is not stored yet reads in place of the stored one.
 std::optional<QVariant> unsaved(const UserDefaults &defaults, QLatin1StringView name)
 {
-    return PendingDefaults::unsavedValue(defaults, name);
+    return PendingWrites::unsavedValue(defaults, name);
 }
 
 } // namespace

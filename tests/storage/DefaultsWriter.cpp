@@ -3,7 +3,7 @@
 // 'b', and prints "writing" before each write and "saved" after it, until it
 // is killed. Tests kill it in the middle of a write.
 
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,9 @@
 #include "StoreSalvage.h"
 
 #include "SqliteStatement.h"
+#include "StoreConnection.h"
 #include "StoreSchema.h"
+#include "StoreTransaction.h"
 
 #include <QFile>
 #include <QSet>
@@ -76,22 +78,24 @@ std::optional<StoreSalvage::Outcome> StoreSalvage::copyReadableRows(
     }
     ::close(fd);
 
-    sqlite3 *fresh = nullptr;
+    StoreConnection fresh;
+    StoreFailure openFailure;
     const auto failed = [&]() -> std::optional<Outcome> {
-        *error = fresh ? QString::fromUtf8(sqlite3_errmsg(fresh)) : QStringLiteral("out of memory");
-        sqlite3_close_v2(fresh);
+        *error = fresh.isOpen() ? fresh.failure().reason : openFailure.reason;
+        fresh.close();
         ::unlink(nativePath.constData());
         return std::nullopt;
     };
-    if (sqlite3_open_v2(nativePath.constData(), &fresh, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (!fresh.open(newPath, StoreConnection::Mode::OpenExisting, &openFailure))
         return failed();
-    // The page size of every new settings file (UserDefaults).
-    if (sqlite3_exec(fresh, "PRAGMA page_size = 65536", nullptr, nullptr, nullptr) != SQLITE_OK
-        || !StoreSchema::createMissing(fresh)
-        || sqlite3_exec(fresh, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // The page size of every new settings file (StoreFile).
+    if (!fresh.execute("PRAGMA page_size = 65536") || !StoreSchema::createMissing(fresh.handle()))
         return failed();
 
     Outcome outcome;
+    StoreTransaction copy(fresh, StoreTransaction::Kind::Write);
+    if (!copy.isOpen())
+        return failed();
     for (const StoreSchema::Table &table : StoreSchema::tables()) {
         const QByteArray name(table.name);
         const bool isDefaults = name == "defaults";
@@ -123,7 +127,7 @@ std::optional<StoreSalvage::Outcome> StoreSalvage::copyReadableRows(
             outcome.tablesLost.append(QString::fromLatin1(name));
             continue;
         }
-        SqliteStatement write(fresh,
+        SqliteStatement write(fresh.handle(),
             "INSERT INTO " + name + "(" + columns + ") VALUES(" + parameters + ") ON CONFLICT("
                 + table.columns.first().toLatin1() + ") DO NOTHING");
         if (!write)
@@ -146,18 +150,13 @@ std::optional<StoreSalvage::Outcome> StoreSalvage::copyReadableRows(
                 ++lost; // a row this program could not have written (an empty key or record)
             else if (written != SQLITE_DONE)
                 return failed();
-            else if (sqlite3_changes(fresh) > 0)
+            else if (sqlite3_changes(fresh.handle()) > 0)
                 ++kept;
         }
         sqlite3_reset(read.get());
     }
-    if (sqlite3_exec(fresh, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!copy.commit())
         return failed();
-    if (sqlite3_close(fresh) != SQLITE_OK) {
-        fresh = nullptr;
-        *error = QStringLiteral("the new file could not be closed");
-        ::unlink(nativePath.constData());
-        return std::nullopt;
-    }
+    fresh.close();
     return outcome;
 }

@@ -3,8 +3,8 @@
 // does not know, and otherwise starts a new file from every row that can
 // still be read, with the old one kept aside.
 
-#include "platform/ConversationTable.h"
-#include "platform/UserDefaults.h"
+#include "storage/ConversationTable.h"
+#include "storage/UserDefaults.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -96,7 +96,7 @@ protected:
     void fillStore()
     {
         UserDefaults defaults(path());
-        ConversationTable table(defaults);
+        ConversationTable table(defaults.file());
         for (int i = 0; i < 12; ++i)
             ASSERT_TRUE(
                 defaults.setString(QStringLiteral("setting%1").arg(i), QStringLiteral("value %1").arg(i)));
@@ -120,7 +120,7 @@ protected:
     {
         Found found;
         UserDefaults defaults(path());
-        ConversationTable table(defaults);
+        ConversationTable table(defaults.file());
         for (int i = 0; i < 12; ++i) {
             if (defaults.stringForKey(QStringLiteral("setting%1").arg(i))
                 == QStringLiteral("value %1").arg(i))
@@ -299,7 +299,7 @@ TEST_F(StoreRepairTest, ItsOwnTablesInAnotherFormAreRebuilt)
 
         LogCapture log;
         UserDefaults defaults(path);
-        ConversationTable table(defaults);
+        ConversationTable table(defaults.file());
         const std::optional<QList<ConversationRow>> rows = table.readAll();
         ASSERT_TRUE(rows.has_value());
         EXPECT_EQ(rows->size(), testCase.conversations);

@@ -1,6 +1,6 @@
-#include "platform/SettingsKeys.h"
+#include "storage/SettingsKeys.h"
 
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 
 #include <QTemporaryDir>
 

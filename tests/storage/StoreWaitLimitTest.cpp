@@ -1,7 +1,7 @@
-#include "platform/StoreWaitLimit.h"
+#include "storage/StoreWaitLimit.h"
 
-#include "platform/ConversationTable.h"
-#include "platform/UserDefaults.h"
+#include "storage/ConversationTable.h"
+#include "storage/UserDefaults.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
 #include "support/SqliteDiskFault.h"
@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <future>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,7 +35,7 @@ TEST_F(StoreWaitLimitTest, ACallUnderALimitGivesUpOnALockedFileAndSaysItWasBusy)
         ASSERT_TRUE(before.setString(QStringLiteral("userName"), QStringLiteral("Ada")));
     }
     UserDefaults defaults(path());
-    ConversationTable table(defaults);
+    ConversationTable table(defaults.file());
     DatabaseLock other(path());
     ASSERT_TRUE(other.isHeld());
     LogCapture log;
@@ -110,6 +111,9 @@ TEST_F(StoreWaitLimitTest, ACallUnderALimitDoesNotWaitForAnotherThreadOfTheProgr
         EXPECT_TRUE(value.isBusy());
         EXPECT_TRUE(wait.busy());
         reason = value.failureReason();
+        // Room for the worker to take the store between two calls: a lock
+        // let go and taken again at once would keep it out for good.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(reason, QStringLiteral("another part of Pexilo is using the settings store"));
 

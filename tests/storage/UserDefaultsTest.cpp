@@ -1,6 +1,6 @@
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 
-#include "platform/StoreWaitLimit.h"
+#include "storage/StoreWaitLimit.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
 #include "support/SqliteDiskFault.h"

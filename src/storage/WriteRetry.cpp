@@ -7,15 +7,27 @@
 WriteRetry::WriteRetry(std::function<bool()> attempt, QObject *parent)
     : QObject(parent)
     , m_attempt(std::move(attempt))
+    , m_timer(this) // moves with this object to another thread
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &WriteRetry::retry);
-    if (QCoreApplication *application = QCoreApplication::instance())
+    followApplication();
+}
+
+void WriteRetry::followApplication()
+{
+    if (m_followsApplication)
+        return;
+    if (QCoreApplication *application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this, &WriteRetry::applicationQuits);
+        m_followsApplication = true;
+    }
 }
 
 void WriteRetry::schedule()
 {
+    // Made before the application was, it follows it from the first retry.
+    followApplication();
     if (!m_timer.isActive())
         m_timer.start(m_delayMs);
 }

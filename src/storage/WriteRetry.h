@@ -5,10 +5,10 @@
 
 #include <functional>
 
-// Retries a store's writes that the file did not take (another program holds
-// it, the disk is full) until they go through. The store keeps what it could
-// not write and hands in `attempt`, which tries to write all of it and says
-// whether everything is written now.
+// Retries the writes that the settings file did not take (another program
+// holds it, the disk is full) until they go through. PendingWrites keeps
+// what could not be written and hands in `attempt`, which tries to write all
+// of it and says whether everything is written now.
 //
 // After a failed attempt the next one comes a second later, and each further
 // failure doubles the wait, up to half a minute: an attempt may wait for the
@@ -41,9 +41,12 @@ public:
 private:
     void retry();
     void applicationQuits();
+    // Hears of the application's quit, once there is an application.
+    void followApplication();
 
     std::function<bool()> m_attempt;
     QTimer m_timer;
     int m_delayMs = firstDelayMs;
     bool m_quitting = false;
+    bool m_followsApplication = false;
 };
