@@ -95,7 +95,9 @@ private:
     using Route = std::pair<QByteArray, QByteArray>;
     FakeReply replyFor(const RecordedRequest &request);
     void serve(const RecordedRequest &request, int remotePort, void *response);
-    void dropConnection(int remotePort) const;
+    // Hangs up on the client at that port, or on every client.
+    static constexpr int everyClient = 0;
+    void hangUp(int remotePort) const;
 
     Transport m_transport;
     std::unique_ptr<httplib::Server> m_server;
