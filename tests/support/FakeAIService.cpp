@@ -181,6 +181,11 @@ QList<RecordedRequest> FakeAIService::requests(const QByteArray &method, const Q
     return matching;
 }
 
+QList<RecordedRequest> FakeAIService::chatRequests() const
+{
+    return requests("POST", "/v1/chat/completions");
+}
+
 bool FakeAIService::waitForRequests(int count, int timeoutMs) const
 {
     return QTest::qWaitFor([&] { return requests().size() >= count; }, timeoutMs);

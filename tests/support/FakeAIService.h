@@ -86,6 +86,8 @@ public:
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requests(const QByteArray &method, const QByteArray &path) const;
+    // The requests for chat completions (POST /v1/chat/completions), in order.
+    QList<RecordedRequest> chatRequests() const;
     // Keeps the Qt event loop running until that many requests have arrived.
     bool waitForRequests(int count, int timeoutMs = 5000) const;
     // How many bytes of endless bodies the clients have taken so far.
