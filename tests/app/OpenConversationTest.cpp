@@ -11,6 +11,7 @@
 #include "chat/ConversationThumbnails.h"
 #include "onboarding/OnboardingManager.h"
 #include "chat/ChatWindowManager.h"
+#include "storage/SettingsKeys.h"
 #include "storage/Storage.h"
 #include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
@@ -216,7 +217,7 @@ TEST_F(OpenConversationTest, QuestionsInAReopenedConversationGoIntoItWithItsOwnS
 {
     FakeAIService service;
     ScopedEndpoints endpoints(service.baseUrl());
-    UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-test-key"));
+    UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("sk-test-key"));
     const QByteArray redPng = pngBytes(filled(Qt::red));
     const QByteArray greenPng = pngBytes(filled(Qt::green));
     storeConversations({ conversation(QStringLiteral("Red"), start, 4, redPng),

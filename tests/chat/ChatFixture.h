@@ -133,11 +133,10 @@ public:
         return lines;
     }
 
-    QList<RecordedRequest> chatRequests() const { return service.requests("POST", "/v1/chat/completions"); }
     // The prompt text of the n-th chat request.
     QString sentPrompt(int n) const
     {
-        return QJsonDocument::fromJson(chatRequests().at(n).body)[QStringLiteral(
+        return QJsonDocument::fromJson(service.chatRequests().at(n).body)[QStringLiteral(
             "messages")][0][QStringLiteral("content")][0][QStringLiteral("text")]
             .toString();
     }

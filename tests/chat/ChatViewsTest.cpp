@@ -10,6 +10,7 @@
 #include "chat/TranscriptMessageView.h"
 #include "chat/TranscriptTypingView.h"
 #include "platform/ImageData.h"
+#include "support/Hover.h"
 #include "ui/AnimatedValue.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,17 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void hover(QWidget *widget, bool inside)
-{
-    if (inside) {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-        QApplication::sendEvent(widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(widget, &leave);
-    }
-}
 
 struct FinishAtOnce
 {

@@ -4,6 +4,7 @@
 #include "platform/AppEvents.h"
 #include "platform/AutostartEntry.h"
 #include "storage/PendingWrites.h"
+#include "storage/SettingsKeys.h"
 #include "storage/UserDefaults.h"
 #include "store/SettingsManager.h"
 #include "support/DatabaseLock.h"
@@ -183,7 +184,7 @@ TEST_F(OnboardingManagerTest, OnboardingAndTheSettingsWindowKeepEachOthersAnswer
         EXPECT_EQ(defaults().stringForKey(QStringLiteral("userName")), QStringLiteral("Ada"));
         EXPECT_TRUE(defaults().boolForKey(QStringLiteral("autoLaunchAtLogin")));
         EXPECT_TRUE(defaults().boolForKey(QStringLiteral("showKeyboardShortcuts")));
-        EXPECT_EQ(defaults().stringForKey(QStringLiteral("apiKey")), QStringLiteral("sk-settings"));
+        EXPECT_EQ(defaults().stringForKey(SettingsKeys::apiKey.name), QStringLiteral("sk-settings"));
         EXPECT_TRUE(AutostartEntry::isInstalled());
     }
 

@@ -4,6 +4,7 @@
 #include "ai/AIManager.h"
 #include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
+#include "storage/SettingsKeys.h"
 #include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/MessagePairing.h"
@@ -38,7 +39,7 @@ protected:
     CurrentConversationTest()
         : endpoints(service.baseUrl())
     {
-        UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-test-key"));
+        UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("sk-test-key"));
         DateEnvironment::setCurrent(berlinEnvironment(now));
         store.loadConversations();
     }

@@ -4,6 +4,7 @@
 #include "ai/AIManager.h"
 #include "platform/AutostartEntry.h"
 #include "storage/PendingWrites.h"
+#include "storage/SettingsKeys.h"
 #include "storage/UserDefaults.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
@@ -187,10 +188,11 @@ TEST(SettingsManagerTest, SettingsSavedWhileAnotherProgramHoldsTheFileAreStoredO
 
     EXPECT_TRUE(PendingWrites::standard().hasUnsavedValues());
     EXPECT_EQ(unsavedChanged.count(), 1);
-    EXPECT_EQ(PendingWrites::standard().unsavedKeys(),
-        QStringList({ QStringLiteral("userName"), QStringLiteral("autoLaunchAtLogin"), QStringLiteral("apiKey") }));
-    for (const char *key : { "userName", "apiKey", "autoLaunchAtLogin" })
-        EXPECT_FALSE(UserDefaults::standard().contains(QLatin1String(key))) << key;
+    const QStringList unsaved { SettingsKeys::userName.name, SettingsKeys::autoLaunchAtLogin.name,
+        SettingsKeys::apiKey.name };
+    EXPECT_EQ(PendingWrites::standard().unsavedKeys(), unsaved);
+    for (const QString &key : unsaved)
+        EXPECT_FALSE(UserDefaults::standard().contains(key)) << key.toStdString();
     EXPECT_FALSE(AutostartEntry::isInstalled()) << "no entry for a choice that is not stored";
     EXPECT_TRUE(AIManager().hasAPIKey());
     SettingsManager reader;
@@ -202,7 +204,7 @@ TEST(SettingsManagerTest, SettingsSavedWhileAnotherProgramHoldsTheFileAreStoredO
     QTRY_VERIFY_WITH_TIMEOUT(!PendingWrites::standard().hasUnsavedValues(), 60000);
     EXPECT_EQ(unsavedChanged.count(), 2);
     EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("userName")), QStringLiteral("Ada"));
-    EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("apiKey")), QStringLiteral("sk-new"));
+    EXPECT_EQ(UserDefaults::standard().stringForKey(SettingsKeys::apiKey.name), QStringLiteral("sk-new"));
     EXPECT_TRUE(UserDefaults::standard().boolForKey(QStringLiteral("autoLaunchAtLogin")));
     EXPECT_TRUE(AutostartEntry::isInstalled());
     AutostartEntry::remove();
@@ -257,6 +259,7 @@ TEST(SettingsManagerTest, AnEnteredKeyLosesItsLineBreaksAndTheSpaceAroundIt)
     settings.setUserName(QStringLiteral("not saved"));
     settings.saveAPIKey(QStringLiteral(" sk-pasted\nrest "));
     EXPECT_EQ(settings.apiKey(), QStringLiteral("sk-pastedrest"));
-    EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("apiKey")), QStringLiteral("sk-pastedrest"));
+    EXPECT_EQ(
+        UserDefaults::standard().stringForKey(SettingsKeys::apiKey.name), QStringLiteral("sk-pastedrest"));
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("userName")));
 }
