@@ -1,8 +1,9 @@
 #include "ColorFromHex.h"
 
 #include <QStringView>
+#include <QTextBoundaryFinder>
 
-#include <optional>
+#include <limits>
 
 namespace {
 
@@ -40,6 +41,17 @@ QString trimmed(const QString &text)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()) + first, end - first);
 }
 
+// The characters of the text as the reader counts them: a letter with its
+// accents, or an emoji made of several code points, is one.
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (characters.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
 int hexDigitValue(QChar character)
 {
     const char16_t c = character.unicode();
@@ -52,20 +64,25 @@ int hexDigitValue(QChar character)
     return -1;
 }
 
-// The number the whole text spells in hexadecimal, after an optional 0x or
-// 0X; nothing when any other character is in it or no digit is.
-std::optional<quint64> wholeHexNumber(QStringView text)
+// The number at the start of the text, read in hexadecimal: white space
+// skipped, an optional 0x or 0X (only when a digit follows it), then digits
+// up to the first other character; 0 without a digit, the largest value
+// when the digits would overflow it.
+quint64 scanHex(QStringView text)
 {
-    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
-        text = text.mid(2);
-    if (text.isEmpty())
-        return std::nullopt;
+    qsizetype at = 0;
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    if (at + 2 < text.size() && text[at] == u'0' && (text[at + 1] == u'x' || text[at + 1] == u'X')
+        && hexDigitValue(text[at + 2]) >= 0)
+        at += 2;
     quint64 number = 0;
-    for (const QChar character : text) {
-        const int digit = hexDigitValue(character);
+    for (; at < text.size(); ++at) {
+        const int digit = hexDigitValue(text[at]);
         if (digit < 0)
-            return std::nullopt;
-        number = number << 4 | quint64(digit);
+            break;
+        number = number > std::numeric_limits<quint64>::max() >> 4 ? std::numeric_limits<quint64>::max()
+                                                                    : number << 4 | quint64(digit);
     }
     return number;
 }
@@ -75,38 +92,34 @@ std::optional<quint64> wholeHexNumber(QStringView text)
 QColor colorFromHex(const QString &hex)
 {
     const QString text = trimmed(hex);
-    // Only the three forms are read: a longer text cannot overflow the number.
-    const qsizetype length = text.size();
-    const std::optional<quint64> number
-        = length == 3 || length == 6 || length == 8 ? wholeHexNumber(text) : std::nullopt;
-    const quint64 n = number.value_or(0);
+    const quint64 n = scanHex(text);
     quint64 alpha = 1;
     quint64 red = 1;
     quint64 green = 1;
     quint64 blue = 0;
-    if (number) {
-        switch (length) {
-        case 3:
-            alpha = 255;
-            red = (n >> 8) * 17;
-            green = (n >> 4 & 0xF) * 17;
-            blue = (n & 0xF) * 17;
-            break;
-        case 6:
-            alpha = 255;
-            red = n >> 16;
-            green = n >> 8 & 0xFF;
-            blue = n & 0xFF;
-            break;
-        case 8:
-            alpha = n >> 24;
-            red = n >> 16 & 0xFF;
-            green = n >> 8 & 0xFF;
-            blue = n & 0xFF;
-            break;
-        default:
-            break;
-        }
+    // With 3, 6 or 8 characters at most that many digits are read, so every
+    // component stays within a byte.
+    switch (characterCount(text)) {
+    case 3:
+        alpha = 255;
+        red = (n >> 8) * 17;
+        green = (n >> 4 & 0xF) * 17;
+        blue = (n & 0xF) * 17;
+        break;
+    case 6:
+        alpha = 255;
+        red = n >> 16;
+        green = n >> 8 & 0xFF;
+        blue = n & 0xFF;
+        break;
+    case 8:
+        alpha = n >> 24;
+        red = n >> 16 & 0xFF;
+        green = n >> 8 & 0xFF;
+        blue = n & 0xFF;
+        break;
+    default:
+        break;
     }
     return QColor(int(red), int(green), int(blue), int(alpha));
 }
