@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BubbleFrame.h"
+#include "chat/BubbleFrame.h"
 
 // The assistant's avatar beside its messages: a disc 28 × 28 with the
 // sparkles symbol, 12 pixels, in its middle.

@@ -1,6 +1,6 @@
 #include "LoadingBubble.h"
 
-#include "BubbleFrame.h"
+#include "chat/BubbleFrame.h"
 #include "MessageAvatar.h"
 #include "ui/Palette.h"
 #include "ui/PulsingDots.h"

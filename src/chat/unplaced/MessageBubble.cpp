@@ -1,8 +1,8 @@
 #include "MessageBubble.h"
 
-#include "BubbleFrame.h"
+#include "chat/BubbleFrame.h"
 #include "MessageAvatar.h"
-#include "MessageTime.h"
+#include "chat/MessageTime.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"

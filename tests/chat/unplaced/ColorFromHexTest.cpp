@@ -1,4 +1,4 @@
-#include "chat/ColorFromHex.h"
+#include "chat/unplaced/ColorFromHex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TypingIndicatorView.h"
 
-#include "BubbleFrame.h"
+#include "chat/BubbleFrame.h"
 #include "MessageAvatar.h"
 #include "MessageBubbleView.h"
 #include "ui/ElidedLabel.h"
