@@ -82,7 +82,7 @@ quint64 scanHex(QStringView text)
         if (digit < 0)
             break;
         number = number > std::numeric_limits<quint64>::max() >> 4 ? std::numeric_limits<quint64>::max()
-                                                                    : number << 4 | quint64(digit);
+                                                                   : number << 4 | quint64(digit);
     }
     return number;
 }
