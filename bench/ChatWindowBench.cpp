@@ -17,7 +17,7 @@
 
 #include "ChatSamples.h"
 #include "ai/AIManager.h"
-#include "app/AppWiring.h"
+#include "app/AppObjects.h"
 #include "chat/ChatInputField.h"
 #include "chat/ChatPanelView.h"
 #include "chat/ChatWindowManager.h"
@@ -36,6 +36,18 @@
 
 namespace {
 
+// The application's shared objects, made once for this process, with the
+// saved list loaded as the application's start loads it.
+AppObjects &objects()
+{
+    static AppObjects *made = [] {
+        auto *objects = new AppObjects; // lives as long as the process
+        objects->conversationManager().loadConversations();
+        return objects;
+    }();
+    return *made;
+}
+
 // Notes when the window's first paint pass has finished.
 class FirstFrame : public QObject
 {
@@ -50,7 +62,7 @@ public:
     {
         if (elapsedMs < 0 && !m_seen && event->type() == QEvent::Paint && watched->isWidgetType()
             && static_cast<QWidget *>(watched)->isWindow()
-            && static_cast<QWidget *>(watched) == ChatWindowManager::shared().chatWindow()) {
+            && static_cast<QWidget *>(watched) == objects().chatWindowManager().chatWindow()) {
             m_seen = true;
             // The pass paints every child before the event loop comes back.
             QTimer::singleShot(0, this, [this] { elapsedMs = m_clock.elapsed(); });
@@ -69,7 +81,7 @@ qint64 openOnce(const QImage &screenshot, const QList<AIResponse> &answers)
     FirstFrame frame(clock);
     qApp->installEventFilter(&frame);
     clock.start();
-    ChatWindowManager::shared().openChatWindowWithHistory(screenshot, answers);
+    objects().chatWindowManager().openChatWindowWithHistory(screenshot, answers);
     if (qEnvironmentVariableIsSet("CHAT_BENCH_DETAIL"))
         std::printf("  built in %lld ms\n", static_cast<long long>(clock.elapsed()));
     while (frame.elapsedMs < 0 && clock.elapsed() < 10000)
@@ -102,7 +114,7 @@ struct TypingWaits
 TypingWaits waitsWhileTyping()
 {
     QTest::qWait(200);
-    auto *view = qobject_cast<ChatWindowView *>(ChatWindowManager::shared().chatWindow());
+    auto *view = qobject_cast<ChatWindowView *>(objects().chatWindowManager().chatWindow());
     ChatInputField *input = view->chatPanel()->inputField();
     QElapsedTimer clock;
     clock.start();
@@ -170,11 +182,10 @@ int main(int argc, char *argv[])
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
-    AppWiring::install();
 
     const QDateTime now = QDateTime::currentDateTime();
     ChatSamples::storeConversations(ChatSamples::conversations(500, now));
-    ConversationManager &store = ConversationManager::shared();
+    ConversationManager &store = objects().conversationManager();
     std::printf("saved conversations: %lld\n", static_cast<long long>(store.conversations().size()));
     if (!store.isSidebarExpanded())
         store.toggleSidebar();

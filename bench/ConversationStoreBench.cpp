@@ -31,6 +31,7 @@
 // The program prints its targets and ends with status 1 when one is missed.
 
 #include "HeapCounter.h"
+#include "ai/ExchangeSeed.h"
 #include "ai/AIManager.h"
 #include "platform/ImageData.h"
 #include "platform/Log.h"
@@ -137,19 +138,38 @@ template<typename Operation> void measure(Operation operation)
         << (statusKiB("VmHWM") - residentBefore) / 1024.0 << '\n';
 }
 
+// The store as the application has it: made at the first use, which loads
+// its list, and kept for the process; with the conversation it saves.
+struct Store
+{
+    AIManager ai;
+    ConversationManager manager { UserDefaults::standard() };
+    CurrentConversation current { ai, manager };
+};
+
+Store &store()
+{
+    static Store *made = [] {
+        auto *store = new Store; // lives as long as the process
+        store->manager.loadConversations();
+        return store;
+    }();
+    return *made;
+}
+
 int measureSave(int stored, bool twice = false)
 {
-    ConversationManager &manager = ConversationManager::shared();
+    ConversationManager &manager = store().manager;
     if (manager.conversations().size() != stored)
         return 3;
     const QImage screenshot = noiseImage(stored + 1);
     ImageData::pngData(screenshot); // the AI client's request
     // A conversation about the screenshot with its answers, as a capture's
     // road leaves it.
-    CurrentConversation &current = manager.current();
+    CurrentConversation &current = store().current;
     const auto answered = [&] {
         current.start(screenshot);
-        AIManager::shared().setResponses(threeAnswers(QDateTime::currentDateTimeUtc()));
+        ExchangeSeed::setResponses(store().ai, threeAnswers(QDateTime::currentDateTimeUtc()));
     };
     answered();
     if (twice) {
@@ -174,7 +194,7 @@ int measureFreshMemory()
 
 int measureDelete()
 {
-    ConversationManager &manager = ConversationManager::shared();
+    ConversationManager &manager = store().manager;
     if (manager.conversations().size() != conversationCount)
         return 3;
     const Conversation middle = manager.conversations().at(conversationCount / 2);
@@ -185,7 +205,7 @@ int measureDelete()
 int measureLoad()
 {
     qsizetype loaded = 0;
-    measure([&] { loaded = ConversationManager::shared().conversations().size(); });
+    measure([&] { loaded = store().manager.conversations().size(); });
     return loaded == conversationCount ? 0 : 3;
 }
 

@@ -15,8 +15,8 @@
 //   history_memory_bench --run <n>           (child) one measured run
 
 #include "ScreenLikeImage.h"
+#include "ai/ExchangeSeed.h"
 #include "ai/AIManager.h"
-#include "app/AppWiring.h"
 #include "app/MenuBarWindow.h"
 #include "app/PexiloApp.h"
 #include "chat/ChatWindowManager.h"
@@ -113,10 +113,13 @@ public:
     qint64 at = -1;
     QElapsedTimer clock;
 
+    explicit FirstFrame(const ChatWindowManager &chat)
+        : m_chat(chat)
+    { }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (at < 0 && !m_seen && event->type() == QEvent::Paint
-            && watched == ChatWindowManager::shared().chatWindow()) {
+        if (at < 0 && !m_seen && event->type() == QEvent::Paint && watched == m_chat.chatWindow()) {
             m_seen = true;
             QTimer::singleShot(0, this, [this] { at = clock.elapsed(); });
         }
@@ -124,6 +127,7 @@ public:
     }
 
 private:
+    const ChatWindowManager &m_chat;
     bool m_seen = false;
 };
 
@@ -133,7 +137,7 @@ int run(int count)
     PexiloApp pexilo;
     pexilo.appDelegate().applicationDidFinishLaunching();
     pexilo.applicationDidStart();
-    ConversationManager &store = ConversationManager::shared();
+    ConversationManager &store = pexilo.objects().conversationManager();
     if (!QTest::qWaitFor([&] { return store.conversations().size() == count; }, 60000))
         return 4;
 
@@ -147,10 +151,10 @@ int run(int count)
 
     if (!store.isSidebarExpanded())
         store.toggleSidebar();
-    FirstFrame frame;
+    FirstFrame frame(pexilo.objects().chatWindowManager());
     qApp->installEventFilter(&frame);
     frame.clock.start();
-    ChatWindowManager::shared().openChatWindowWithHistory(QImage(), {});
+    pexilo.objects().chatWindowManager().openChatWindowWithHistory(QImage(), {});
     (void)QTest::qWaitFor([&] { return frame.at >= 0; }, 10000);
     qApp->removeEventFilter(&frame);
     out << "FIRST_FRAME " << frame.at << '\n';
@@ -159,9 +163,9 @@ int run(int count)
     out << "RESIDENT " << residentMb() << '\n';
 
     const QImage image = screenshot(count);
-    CurrentConversation &current = CurrentConversation::shared();
+    CurrentConversation &current = pexilo.objects().currentConversation();
     current.start(image);
-    AIManager::shared().setResponses({ { QStringLiteral("A table."), QDateTime::currentDateTimeUtc(),
+    ExchangeSeed::setResponses(pexilo.objects().aiManager(), { { QStringLiteral("A table."), QDateTime::currentDateTimeUtc(),
         std::nullopt, QStringLiteral("What is this?") } });
     current.screenshotData(); // encoded with the question's request, before the save
     QElapsedTimer saving;

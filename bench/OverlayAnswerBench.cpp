@@ -10,6 +10,8 @@
 //   overlay_answer_bench [--sizes 20000,200000,10000000]
 
 #include "ai/AIManager.h"
+#include "ai/ExchangeSeed.h"
+#include "app/AppObjects.h"
 #include "capture/CustomOverlayView.h"
 #include "capture/KeyableOverlayWindow.h"
 #include "chat/ChatWindowManager.h"
@@ -133,12 +135,20 @@ struct Figures
     qint64 rowsShownAfterMs = -1;
 };
 
+// The application's shared objects, made once for this process.
+AppObjects &benchObjects()
+{
+    static AppObjects *made = new AppObjects; // lives as long as the process
+    return *made;
+}
+
 Figures measure(qsizetype length, bool oneParagraph)
 {
     Figures figures;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     KeyableOverlayWindow window(screen, KeyableOverlayWindow::Level::Floating);
-    auto *overlay = new CustomOverlayView(CurrentConversation::shared(), ChatWindowManager::shared(),
+    AppObjects &objects = benchObjects();
+    auto *overlay = new CustomOverlayView(objects.currentConversation(), objects.chatWindowManager(),
         QRectF(100, 100, 200, 100), QImage(), [](QuickAction) {}, [] {});
     window.setContentView(overlay);
     window.present();
@@ -156,9 +166,9 @@ Figures measure(qsizetype length, bool oneParagraph)
     meter.start();
     QTimer::singleShot(0, [&] {
         sincePublished.start();
-        AIManager &ai = AIManager::shared();
-        ai.setResponses({ answer });
-        ai.setLastResponse(answer);
+        AIManager &ai = objects.aiManager();
+        ExchangeSeed::setResponses(ai, { answer });
+        ExchangeSeed::setLastResponse(ai, answer);
     });
     QElapsedTimer waiting;
     waiting.start();
@@ -193,7 +203,7 @@ Figures measure(qsizetype length, bool oneParagraph)
     runFor(300);
     figures.scroll = meter.stop();
 
-    AIManager::shared().resetForNewScreenshot();
+    ExchangeSeed::reset(objects.aiManager());
     window.close();
     return figures;
 }

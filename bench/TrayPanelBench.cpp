@@ -18,8 +18,9 @@
 //   tray_panel_bench --run <ms>    (child) one run with the click at <ms>
 
 #include "ScreenLikeImage.h"
+#include "ai/ExchangeSeed.h"
 #include "ai/AIManager.h"
-#include "app/AppWiring.h"
+#include "app/AppObjects.h"
 #include "app/MenuBarWindow.h"
 #include "app/PexiloApp.h"
 #include "platform/ImageData.h"
@@ -80,21 +81,21 @@ int seed()
 {
     Log::setSink([](const QString &) {});
     SettingsKeys::hasCompletedOnboarding.write(UserDefaults::standard(), true);
-    AppWiring::install();
+    AppObjects objects;
     qsizetype pngBytes = 0;
     for (int index = conversationCount - 1; index >= 0; --index) {
         const QImage image = screenshot(index);
         pngBytes += ImageData::pngData(image).size();
         const QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-3600 * index);
-        CurrentConversation &current = CurrentConversation::shared();
+        CurrentConversation &current = objects.currentConversation();
         current.start(image);
-        AIManager::shared().setResponses({ { QStringLiteral("The screenshot shows a table. ").repeated(20),
+        ExchangeSeed::setResponses(objects.aiManager(), { { QStringLiteral("The screenshot shows a table. ").repeated(20),
             when, std::nullopt, QStringLiteral("What is on screen number %1?").arg(index) } });
-        ConversationManager::shared().saveCurrentConversation();
+        objects.conversationManager().saveCurrentConversation();
         current.end();
     }
     out << "PNG " << pngBytes << '\n';
-    return ConversationManager::shared().conversations().size() == conversationCount ? 0 : 3;
+    return objects.conversationManager().conversations().size() == conversationCount ? 0 : 3;
 }
 
 int run(int clickAtMs)
@@ -160,7 +161,7 @@ int run(int clickAtMs)
     out << "LONGEST_STALL " << longestStall << ' ' << longestStallAt << '\n';
     out << "LONGEST_BUSY " << longestBusy << '\n';
     out << "LISTED " << listedAt - clickedAt << '\n';
-    out << "SHOWN " << ConversationManager::shared().conversations().size() << '\n';
+    out << "SHOWN " << pexilo.objects().conversationManager().conversations().size() << '\n';
     return 0;
 }
 

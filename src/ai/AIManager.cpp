@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QCoro/QCoroFuture>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -112,15 +113,10 @@ std::optional<QString> decodedUtf8(const QByteArray &bytes)
 
 } // namespace
 
-AIManager::AIManager()
-    : m_transport(std::make_shared<QtHttpTransport>())
+AIManager::AIManager(QObject *parent)
+    : QObject(parent)
+    , m_transport(std::make_shared<QtHttpTransport>())
 { }
-
-AIManager &AIManager::shared()
-{
-    static AIManager *manager = new AIManager; // lives as long as the process
-    return *manager;
-}
 
 void AIManager::setIsProcessing(bool processing)
 {
@@ -232,7 +228,10 @@ QCoro::Task<AIResponse> AIManager::runAnalysis(
     QImage image, QString question, std::optional<QuickAction> action)
 {
     const quint64 exchange = m_exchange;
-    const auto isCurrent = [this, exchange] { return exchange == m_exchange; };
+    // The client may go while the answer is on its way (a test's, at the
+    // end of its case): the answer then goes to its caller alone.
+    const QPointer<AIManager> alive(this);
+    const auto isCurrent = [this, alive, exchange] { return alive && exchange == m_exchange; };
     setIsProcessing(true);
 
     QString answer;
@@ -250,6 +249,8 @@ QCoro::Task<AIResponse> AIManager::runAnalysis(
             answer = connectivityAdvice();
         } else if (const std::optional<QByteArray> base64 = co_await convertToBase64(image); !base64) {
             answer = QStringLiteral("❌ Failed to process image");
+        } else if (!alive) {
+            answer = formatError(AIError::noResponse());
         } else {
             // A context left from before a reset belongs to another screenshot.
             const bool includeContext = isCurrent() && m_conversationContext.has_value();
@@ -415,7 +416,10 @@ QCoro::Task<Result<QString>> AIManager::sendRequest(
     // future named, as above).
     const QFuture<QByteArray> body = Background::run(
         [prompt, base64Image] { return OpenAIRequest::forImage(prompt, base64Image).toJson(); });
+    const QPointer<AIManager> alive(this);
     request.body = co_await body;
+    if (!alive)
+        co_return AIError::noResponse();
 
     const std::unique_ptr<HttpSession> session = createCustomSession();
     Log::line(QStringLiteral("📤 Request prepared, sending..."));

@@ -15,45 +15,33 @@
 #include <memory>
 #include <optional>
 
-// The one AI client of the application. It publishes the answers about the
-// current screenshot, oldest first, the latest answer, whether an analysis
-// runs, and the context that follow-up questions carry.
+// The AI client of the application, made once by it. It publishes the
+// answers about the current screenshot, oldest first, the latest answer,
+// whether an analysis runs, and the context that follow-up questions carry.
+//
+// That exchange belongs to the conversation the user is in now, whose owner
+// (CurrentConversation) alone resets, restores or replaces it: the writers
+// are private to it. An analysis publishes its own outcome as it arrives.
 //
 // Every write of a published property stores the value and then emits its
 // change signal, also when the value is equal to the old one.
 class AIManager : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool isProcessing READ isProcessing WRITE setIsProcessing NOTIFY isProcessingChanged)
-    Q_PROPERTY(std::optional<AIResponse> lastResponse READ lastResponse WRITE setLastResponse NOTIFY
-            lastResponseChanged)
-    Q_PROPERTY(QList<AIResponse> responses READ responses WRITE setResponses NOTIFY responsesChanged)
+    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
+    Q_PROPERTY(std::optional<AIResponse> lastResponse READ lastResponse NOTIFY lastResponseChanged)
+    Q_PROPERTY(QList<AIResponse> responses READ responses NOTIFY responsesChanged)
     Q_PROPERTY(std::optional<ConversationContext> conversationContext READ conversationContext NOTIFY
             conversationContextChanged)
 
 public:
-    static AIManager &shared();
+    explicit AIManager(QObject *parent = nullptr);
 
     bool isProcessing() const { return m_isProcessing; }
-    void setIsProcessing(bool processing);
-
     const std::optional<AIResponse> &lastResponse() const { return m_lastResponse; }
-    void setLastResponse(const std::optional<AIResponse> &response);
-
     const QList<AIResponse> &responses() const { return m_responses; }
-    void setResponses(const QList<AIResponse> &responses);
-
     const std::optional<ConversationContext> &conversationContext() const { return m_conversationContext; }
 
-    // Clears the state for a new screenshot. An analysis still running then
-    // hands its answer to its own caller only: it publishes nothing.
-    void resetForNewScreenshot();
-    // Takes up an exchange kept from before (a saved conversation reopened):
-    // its answers, the latest of them, and the context its next question
-    // carries, made from its own first question and latest answer, never
-    // left from the exchange before. An analysis still running belongs to
-    // that one: as after a reset, it publishes nothing.
-    void restoreExchange(const QList<AIResponse> &responses);
     // Which exchange the client works on; it changes at every reset and
     // restore, so that a caller can tell whether an answer it awaited still
     // belongs to the exchange shown.
@@ -124,7 +112,23 @@ Q_SIGNALS:
     void conversationContextChanged();
 
 private:
-    AIManager();
+    // The exchange's one writer, and the tests' stand-in for answers that
+    // came from the service.
+    friend class CurrentConversation;
+    friend class ExchangeSeed;
+
+    void setIsProcessing(bool processing);
+    void setLastResponse(const std::optional<AIResponse> &response);
+    void setResponses(const QList<AIResponse> &responses);
+    // Clears the state for a new screenshot. An analysis still running then
+    // hands its answer to its own caller only: it publishes nothing.
+    void resetForNewScreenshot();
+    // Takes up an exchange kept from before (a saved conversation reopened):
+    // its answers, the latest of them, and the context its next question
+    // carries, made from its own first question and latest answer, never
+    // left from the exchange before. An analysis still running belongs to
+    // that one: as after a reset, it publishes nothing.
+    void restoreExchange(const QList<AIResponse> &responses);
 
     QCoro::Task<AIResponse> runAnalysis(QImage image, QString question, std::optional<QuickAction> action);
 

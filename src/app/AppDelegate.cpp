@@ -1,9 +1,8 @@
 #include "AppDelegate.h"
 
+#include "app/AppObjects.h"
 #include "app/GlobalHotkeyManager.h"
 #include "app/StartupDefaultsReader.h"
-#include "capture/ScreenshotManager.h"
-#include "chat/ChatWindowManager.h"
 #include "onboarding/ModernOnboardingView.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/AppEvents.h"
@@ -65,8 +64,9 @@ void registerHotKeyAfter(int delayMs)
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject *parent)
+AppDelegate::AppDelegate(AppObjects &objects, QObject *parent)
     : QObject(parent)
+    , m_objects(objects)
 {
     sharedDelegate() = this;
 }
@@ -119,9 +119,9 @@ void AppDelegate::applicationWillTerminate()
     // ending) with an answered capture or a chat on screen keeps it the same
     // way rather than losing it with the process; the capture goes first,
     // as closing the chat starts the next exchange.
-    if (ScreenshotManager &capture = ScreenshotManager::shared(); capture.isShowingOverlay())
+    if (ScreenshotManager &capture = m_objects.screenshotManager(); capture.isShowingOverlay())
         capture.closeOverlay();
-    if (ChatWindowManager &chat = ChatWindowManager::shared(); chat.isOpen())
+    if (ChatWindowManager &chat = m_objects.chatWindowManager(); chat.isOpen())
         chat.closeWindow();
     GlobalHotkeyManager::shared().unregisterGlobalHotkey();
 }
@@ -138,7 +138,7 @@ void AppDelegate::showOnboardingWindow()
     Log::line(QStringLiteral("🔧 Creating window with frame: ") + WindowPlacement::describe(window->geometry()));
 
     Log::line(QStringLiteral("🔧 Window created, setting up content view"));
-    m_onboardingWindow.setContentView(new ModernOnboardingView);
+    m_onboardingWindow.setContentView(new ModernOnboardingView(AppEvents::instance()));
 
     Log::line(QStringLiteral("🔧 Making window key and front"));
     m_onboardingWindow.bringToFront();
@@ -171,7 +171,7 @@ void AppDelegate::showSettingsWindow()
         + WindowPlacement::describe(window->geometry()));
 
     Log::line(QStringLiteral("Settings window created, setting up content view"));
-    m_settingsWindow.setContentView(new SettingsView);
+    m_settingsWindow.setContentView(new SettingsView(m_objects.pendingSettings()));
 
     Log::line(QStringLiteral("🔧 Making settings window key and front"));
     m_settingsWindow.bringToFront();

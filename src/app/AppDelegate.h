@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class AppObjects;
 class StartupDefaultsReader;
 
 // Start-up and shutdown of the application, and the two windows that the
@@ -20,7 +21,8 @@ class AppDelegate : public QObject
     Q_OBJECT
 
 public:
-    explicit AppDelegate(QObject *parent = nullptr);
+    // Closes the windows of these objects at the end; they must outlive it.
+    explicit AppDelegate(AppObjects &objects, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // The application's delegate, or nullptr once it is gone.
@@ -57,6 +59,7 @@ private:
     // Follows the completion of onboarding; `delegate` is null once it is gone.
     static void onboardingCompleted(AppDelegate *delegate);
 
+    AppObjects &m_objects;
     QPointer<StartupDefaultsReader> m_startupRead;
 
     WindowOwner m_onboardingWindow;

@@ -1,6 +1,5 @@
 #include "GlobalHotkeyManager.h"
 
-#include "capture/ScreenshotManager.h"
 #include "platform/Log.h"
 
 #include <QTimer>
@@ -50,7 +49,8 @@ void GlobalHotkeyManager::handleHotkeyPressed()
 {
     Log::line(QStringLiteral("🔥 Global hotkey pressed! Starting screenshot..."));
     Q_EMIT hotkeyPressed();
-    ScreenshotManager::shared().startScreenshotSelection();
+    if (m_capture)
+        m_capture->startScreenshotSelection();
 }
 
 quint32 fourCharCode(QStringView text)

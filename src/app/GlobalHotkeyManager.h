@@ -1,8 +1,10 @@
 #pragma once
 
+#include "capture/ScreenshotManager.h"
 #include "platform/X11HotKey.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringView>
 
 // The one system-wide shortcut of the application, Ctrl+Shift+2, which starts
@@ -29,6 +31,10 @@ public:
 
     bool isRegistered() const { return m_hotKey.isRegistered(); }
 
+    // The capture that a press starts; the application hands it over at
+    // start-up. Without one a press is only announced (hotkeyPressed).
+    void setCapture(ScreenshotManager *capture) { m_capture = capture; }
+
     // The reaction to a press of the key: touches no state and leaves the work
     // to the event loop, where the shared instance handles the press.
     static void hotKeyEventHandler();
@@ -44,6 +50,7 @@ private:
 
     X11HotKey m_hotKey;
     QMetaObject::Connection m_eventHandler;
+    QPointer<ScreenshotManager> m_capture;
 };
 
 // The 32-bit code of a four-character tag, first character in the most

@@ -2,6 +2,7 @@
 
 #include "ai/AIManager.h"
 #include "app/AppDelegate.h"
+#include "app/AppObjects.h"
 #include "app/ConversationThumbnail.h"
 #include "chat/ConversationThumbnails.h"
 #include "app/MenuBarButton.h"
@@ -103,11 +104,11 @@ QString leftCharacters(const QString &text, int count)
 
 } // namespace
 
-MenuBarView::MenuBarView(ScreenshotManager &screenshotManager, AIManager &aiManager,
-    OnboardingManager &onboardingManager, ConversationThumbnails &thumbnails, QWidget *parent)
+MenuBarView::MenuBarView(AppObjects &objects, AppDelegate &delegate, OnboardingManager &onboardingManager,
+    ConversationThumbnails &thumbnails, QWidget *parent)
     : QWidget(parent)
-    , m_screenshotManager(screenshotManager)
-    , m_aiManager(aiManager)
+    , m_objects(objects)
+    , m_delegate(delegate)
     , m_onboardingManager(onboardingManager)
     , m_thumbnails(thumbnails)
 {
@@ -132,10 +133,10 @@ MenuBarView::MenuBarView(ScreenshotManager &screenshotManager, AIManager &aiMana
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(0);
     connect(&m_refreshTimer, &QTimer::timeout, this, &MenuBarView::refresh);
-    observe(&m_screenshotManager);
-    observe(&m_aiManager);
+    observe(&m_objects.screenshotManager());
+    observe(&m_objects.aiManager());
     observe(&m_onboardingManager);
-    observe(&PendingDefaults::standard());
+    observe(&m_objects.pendingSettings());
     connect(&m_thumbnails, &ConversationThumbnails::thumbnailReady, this, &MenuBarView::showThumbnail);
 }
 
@@ -279,8 +280,8 @@ void MenuBarView::showEvent(QShowEvent *event)
     if (!m_observesSavedState) {
         // A save that waits, and its writing later, change the rows' marks.
         // Only then: the panel does not follow the store's list otherwise.
-        connect(&ConversationManager::shared(), &ConversationManager::savedStateChanged, this, [this] {
-            const ConversationManager &store = ConversationManager::shared();
+        ConversationManager &store = m_objects.conversationManager();
+        connect(&store, &ConversationManager::savedStateChanged, this, [this, &store] {
             for (auto shown = m_shownAsSaved.cbegin(); shown != m_shownAsSaved.cend(); ++shown) {
                 if (store.isSaved(shown.key()) != shown.value()) {
                     scheduleRefresh();
@@ -290,7 +291,7 @@ void MenuBarView::showEvent(QShowEvent *event)
         });
         m_observesSavedState = true;
     }
-    const QList<Conversation> &conversations = ConversationManager::shared().conversations();
+    const QList<Conversation> &conversations = m_objects.conversationManager().conversations();
     Log::line(QStringLiteral("📊 Menu bar loaded - Conversations count: %1").arg(conversations.size()));
     for (qsizetype index = 0; index < conversations.size(); ++index)
         Log::line(QStringLiteral("📚 Conversation %1: '%2' - %3 messages")
@@ -314,9 +315,9 @@ void MenuBarView::refresh()
     m_greeting->setText(greeting(userName));
     m_greeting->setVisible(!userName.isEmpty());
     m_shortcut->setVisible(m_onboardingManager.showKeyboardShortcuts());
-    m_unsavedNotice->setVisible(PendingDefaults::standard().hasUnsavedValues());
+    m_unsavedNotice->setVisible(m_objects.pendingSettings().hasUnsavedValues());
 
-    const QList<Conversation> &conversations = ConversationManager::shared().conversations();
+    const QList<Conversation> &conversations = m_objects.conversationManager().conversations();
     showRecent(conversations);
     m_recentConversationsRow->setSubtitle(QStringLiteral("%1 saved").arg(conversations.size()));
 }
@@ -401,7 +402,7 @@ QWidget *MenuBarView::recentRow(const Conversation &conversation)
         conversation.title(), Fonts::custom(Fonts::hafferRegular, 13), Palette::primaryLabel()));
     // Marked until the store has it as listed: a save that waits is not lost,
     // but not on disk either.
-    const bool saved = ConversationManager::shared().isSaved(conversation.id());
+    const bool saved = m_objects.conversationManager().isSaved(conversation.id());
     m_shownAsSaved.insert(conversation.id(), saved);
     const QString date = saved
         ? conversation.shortDate()
@@ -441,14 +442,14 @@ void MenuBarView::takeScreenshot()
 {
     dismiss();
     // The selection window takes the keyboard itself when it shows.
-    QTimer::singleShot(commandDelayMs, this, [this] { m_screenshotManager.startScreenshotSelection(); });
+    QTimer::singleShot(commandDelayMs, this, [this] { m_objects.screenshotManager().startScreenshotSelection(); });
 }
 
 void MenuBarView::showConversations()
 {
     dismiss();
-    QTimer::singleShot(commandDelayMs, this, [] {
-        const QList<Conversation> &conversations = ConversationManager::shared().conversations();
+    QTimer::singleShot(commandDelayMs, this, [this] {
+        const QList<Conversation> &conversations = m_objects.conversationManager().conversations();
         if (!conversations.isEmpty())
             openConversation(conversations.first());
     });
@@ -459,16 +460,13 @@ void MenuBarView::openRecentConversation(const Conversation &conversation)
     Log::line(QStringLiteral("🖱️ Clicked on conversation: ") + conversation.title());
     dismiss();
     QTimer::singleShot(
-        openRecentConversationDelayMs, this, [conversation] { openConversation(conversation); });
+        openRecentConversationDelayMs, this, [this, conversation] { openConversation(conversation); });
 }
 
 void MenuBarView::showSettings()
 {
     dismiss();
-    QTimer::singleShot(commandDelayMs, this, [] {
-        if (AppDelegate *delegate = AppDelegate::shared())
-            delegate->showSettingsWindow();
-    });
+    QTimer::singleShot(commandDelayMs, this, [this] { m_delegate.showSettingsWindow(); });
 }
 
 QUrl MenuBarView::supportMailUrl()
@@ -507,7 +505,7 @@ void MenuBarView::openConversation(const Conversation &conversation)
 {
     Log::line(QStringLiteral("🔍 Opening conversation: ") + conversation.title());
     Log::line(QStringLiteral("🔍 Messages count: %1").arg(conversation.messages().size()));
-    const std::optional<QByteArray> screenshotData = ConversationManager::shared().screenshotData(conversation);
+    const std::optional<QByteArray> screenshotData = m_objects.conversationManager().screenshotData(conversation);
     Log::line(QStringLiteral("🔍 Has screenshot data: %1")
                   .arg(screenshotData ? QStringLiteral("true") : QStringLiteral("false")));
 
@@ -524,9 +522,10 @@ void MenuBarView::openConversation(const Conversation &conversation)
     // Continued, not only shown: what is asked next goes into this
     // conversation, with its own context, after the conversation shown so
     // far (in the chat window or the overlay) has been saved.
-    CurrentConversation &current = CurrentConversation::shared();
+    CurrentConversation &current = m_objects.currentConversation();
     current.reopen(conversation);
-    ChatWindowManager::shared().openChatWindowWithHistory(current.screenshotImage().value_or(image), current.answers());
+    m_objects.chatWindowManager().openChatWindowWithHistory(
+        current.screenshotImage().value_or(image), current.answers());
     Log::line(QStringLiteral("✅ Chat window opened"));
 }
 

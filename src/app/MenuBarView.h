@@ -12,7 +12,8 @@
 #include <QUuid>
 #include <QWidget>
 
-class AIManager;
+class AppDelegate;
+class AppObjects;
 class ConversationThumbnail;
 class ConversationThumbnails;
 class ElidedLabel;
@@ -20,7 +21,6 @@ class MenuBarButton;
 class OnboardingManager;
 class QLabel;
 class QMessageBox;
-class ScreenshotManager;
 class SettingsManager;
 
 // The panel that the tray icon opens: the product name with a greeting, the
@@ -29,7 +29,8 @@ class SettingsManager;
 //
 // What it shows is read afresh each time it comes on screen, and while it is
 // on screen whenever one of the objects it observes (the capture manager, the
-// AI client, the onboarding manager and its own settings) announces a change.
+// AI client, the onboarding manager, its own settings and the settings that
+// wait to be stored) announces a change.
 // It does not follow the conversation store by itself. While settings wait to
 // be stored, a notice under the header says so.
 //
@@ -46,10 +47,11 @@ public:
     static constexpr int commandDelayMs = 100;
     static constexpr int openRecentConversationDelayMs = 200;
 
-    // The managers and the thumbnails are the application's own; they must
-    // outlive the view.
-    MenuBarView(ScreenshotManager &screenshotManager, AIManager &aiManager,
-        OnboardingManager &onboardingManager, ConversationThumbnails &thumbnails, QWidget *parent = nullptr);
+    // The shared objects, the delegate (which opens settings), the
+    // onboarding answers and the thumbnails are the application's own; they
+    // must outlive the view.
+    MenuBarView(AppObjects &objects, AppDelegate &delegate, OnboardingManager &onboardingManager,
+        ConversationThumbnails &thumbnails, QWidget *parent = nullptr);
     ~MenuBarView() override;
 
     // "Good morning", "Good afternoon", "Good evening" or "Hello" by the hour
@@ -64,7 +66,7 @@ public:
     // its messages paired into answers, after the conversation shown so far
     // has been saved; opens nothing, and says so in the log, when it has no
     // screenshot that decodes as an image.
-    static void openConversation(const Conversation &conversation);
+    void openConversation(const Conversation &conversation);
     // The messages as answers: the first of each pair the question, the
     // second the answer and its time. A last message without a partner is
     // dropped.
@@ -108,8 +110,8 @@ private:
     void showSupport();
     void showAbout();
 
-    ScreenshotManager &m_screenshotManager;
-    AIManager &m_aiManager;
+    AppObjects &m_objects;
+    AppDelegate &m_delegate;
     OnboardingManager &m_onboardingManager;
     ConversationThumbnails &m_thumbnails;
     // Made when the panel first shows.

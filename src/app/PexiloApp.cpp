@@ -3,7 +3,6 @@
 #include "platform/FreshMemory.h"
 
 #include "ai/AIManager.h"
-#include "app/AppWiring.h"
 #include "app/GlobalHotkeyManager.h"
 #include "app/MenuBarView.h"
 #include "capture/ScreenshotManager.h"
@@ -116,12 +115,9 @@ bool returnLargeBuffers()
 PexiloApp::PexiloApp(QObject *parent)
     : QObject(parent)
     , m_largeBuffersReturned(returnLargeBuffers())
-    , m_screenshotManager(ScreenshotManager::shared())
-    , m_aiManager(AIManager::shared())
-    , m_menuBarWindow(new MenuBarView(m_screenshotManager, m_aiManager, m_onboardingManager, m_thumbnails))
+    , m_menuBarWindow(new MenuBarView(m_objects, m_appDelegate, m_onboardingManager, m_thumbnails))
     , m_trayIcon(Resources::menuBarIcon())
 {
-    AppWiring::install();
     // The tray panel reads the application's onboarding answers: first as
     // the start-up reads them, then as the settings window and the
     // onboarding flow change them through the defaults.
@@ -155,14 +151,14 @@ void PexiloApp::applicationDidStart()
 {
     // Before anything asks the store for its list, which would otherwise
     // load it on the spot.
-    ConversationManager::loadSharedInBackground();
-    connect(&ConversationManager::shared(), &ConversationManager::conversationsChanged, this,
-        &PexiloApp::savedConversationsChanged);
+    ConversationManager &store = m_objects.conversationManager();
+    store.loadConversationsInBackground();
+    connect(&store, &ConversationManager::conversationsChanged, this, &PexiloApp::savedConversationsChanged);
 }
 
 void PexiloApp::savedConversationsChanged()
 {
-    const QList<Conversation> &conversations = ConversationManager::shared().conversations();
+    const QList<Conversation> &conversations = m_objects.conversationManager().conversations();
     MenuBarView *panel = m_menuBarWindow.view();
     m_thumbnails.prefetch(conversations.first(qMin(conversations.size(), MenuBarView::recentCount)),
         panel->devicePixelRatioF());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppDelegate.h"
+#include "app/AppObjects.h"
 #include "app/ConversationThumbnail.h"
 #include "app/MenuBarWindow.h"
 #include "chat/ConversationThumbnails.h"
@@ -9,9 +10,6 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
-
-class AIManager;
-class ScreenshotManager;
 
 // The application: a tray icon, the delegate that starts and stops it, and
 // the state that the tray's window reads. A click on the icon opens the tray
@@ -31,9 +29,11 @@ public:
     explicit PexiloApp(QObject *parent = nullptr);
     ~PexiloApp() override;
 
+    // The shared objects, made first.
+    AppObjects &objects() { return m_objects; }
     AppDelegate &appDelegate() { return m_appDelegate; }
-    ScreenshotManager &screenshotManager() const { return m_screenshotManager; }
-    AIManager &aiManager() const { return m_aiManager; }
+    ScreenshotManager &screenshotManager() { return m_objects.screenshotManager(); }
+    AIManager &aiManager() { return m_objects.aiManager(); }
     // The application's own onboarding answers: those of a first start until
     // the delegate's start-up has read them (in the background), then read
     // again from the defaults whenever the settings are saved or onboarding
@@ -66,9 +66,8 @@ private Q_SLOTS:
 private:
     // Set first, before any member that may decode a picture.
     bool m_largeBuffersReturned;
-    AppDelegate m_appDelegate;
-    ScreenshotManager &m_screenshotManager;
-    AIManager &m_aiManager;
+    AppObjects m_objects;
+    AppDelegate m_appDelegate { m_objects };
     OnboardingManager m_onboardingManager { OnboardingManager::InitialLoad::Later };
     ConversationThumbnails m_thumbnails { ConversationThumbnail::side };
     MenuBarWindow m_menuBarWindow;

@@ -20,15 +20,13 @@ constexpr int captureAlignment = 16;
 
 } // namespace
 
-ScreenshotManager &ScreenshotManager::shared()
-{
-    static ScreenshotManager *manager = new ScreenshotManager; // lives as long as the process
-    return *manager;
-}
-
-ScreenshotManager::ScreenshotManager()
-    : m_aiManager(AIManager::shared())
-    , m_conversation(CurrentConversation::shared())
+ScreenshotManager::ScreenshotManager(AIManager &aiManager, CurrentConversation &conversation,
+    ChatWindowManager &chat, ConversationManager &store, QObject *parent)
+    : QObject(parent)
+    , m_aiManager(aiManager)
+    , m_conversation(conversation)
+    , m_chat(chat)
+    , m_store(store)
 {
     // A child, so that whoever looks after the manager's pending work finds it.
     m_selectionDelay.setParent(this);
@@ -44,6 +42,15 @@ ScreenshotManager::ScreenshotManager()
         takeDownOverlay();
         Log::line(QStringLiteral("📸 Overlay closed; another conversation took its place"));
     });
+}
+
+ScreenshotManager::~ScreenshotManager()
+{
+    // Its windows go with it; what they showed is the conversation's, which
+    // outlives it.
+    m_selectionDelay.stop();
+    m_selectionController.closeWindow();
+    m_overlayController.closeWindow();
 }
 
 void ScreenshotManager::setIsShowingOverlay(bool showing)
@@ -109,9 +116,8 @@ void ScreenshotManager::handleSelectionComplete(const QRectF &rect)
         // would show in the new overlay as its answer, and the overlay's
         // close would save both under the chat's screenshot; the chat goes
         // first, saved as its own close saves it.
-        ChatWindowManager &chat = ChatWindowManager::shared();
-        if (chat.isOpen())
-            chat.closeWindow();
+        if (m_chat.isOpen())
+            m_chat.closeWindow();
         setSelectedRect(rect);
         captureScreenshot(rect);
     } else {
@@ -167,7 +173,7 @@ void ScreenshotManager::showOverlay()
     // its own, whose origin is the screen's top-left corner.
     const QRectF selectionInOverlay = m_selectedRect.translated(-screen->bounds.topLeft());
     auto *overlay = new CustomOverlayView(
-        m_conversation, ChatWindowManager::shared(), selectionInOverlay, m_screenshotImage,
+        m_conversation, m_chat, selectionInOverlay, m_screenshotImage,
         [this](QuickAction action) { handleQuickAction(action); }, [this] { closeOverlay(); });
     overlay->setOnChatHandOver([this] { closeOverlayForChat(); });
     window->setContentView(overlay);
@@ -178,9 +184,9 @@ void ScreenshotManager::showOverlay()
 void ScreenshotManager::closeOverlay()
 {
     if (!m_aiManager.responses().isEmpty())
-        ConversationManager::shared().saveCurrentConversation();
+        m_store.saveCurrentConversation();
     takeDownOverlay();
-    ConversationManager::shared().startNewConversation(std::nullopt);
+    m_store.startNewConversation(std::nullopt);
     Log::line(QStringLiteral("📸 Overlay closed and new conversation started"));
 }
 

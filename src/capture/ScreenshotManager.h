@@ -15,6 +15,8 @@
 #include <optional>
 
 class AIManager;
+class ChatWindowManager;
+class ConversationManager;
 class CurrentConversation;
 
 // The one capture manager of the application. It runs the road from the start
@@ -47,7 +49,11 @@ class ScreenshotManager : public QObject
     Q_PROPERTY(QRectF selectedRect READ selectedRect WRITE setSelectedRect NOTIFY selectedRectChanged)
 
 public:
-    static ScreenshotManager &shared();
+    // Starts, continues and hands over the conversation through the objects
+    // the application gives it, which must outlive it.
+    ScreenshotManager(AIManager &aiManager, CurrentConversation &conversation, ChatWindowManager &chat,
+        ConversationManager &store, QObject *parent = nullptr);
+    ~ScreenshotManager() override;
 
     // True from the moment the result window shows until the overlay closes
     // or a new selection starts.
@@ -128,8 +134,6 @@ Q_SIGNALS:
     void selectedRectChanged();
 
 private:
-    ScreenshotManager();
-
     // Closes the result window and clears the capture.
     void takeDownOverlay();
 
@@ -146,6 +150,9 @@ private:
     AIManager &m_aiManager;
     // The conversation a capture starts and the overlay continues.
     CurrentConversation &m_conversation;
+    // Where the overlay hands the conversation over, and where it is saved.
+    ChatWindowManager &m_chat;
+    ConversationManager &m_store;
     // While the overlay starts its own conversation.
     bool m_startingConversation = false;
     std::optional<QImage> m_screenshotImage;

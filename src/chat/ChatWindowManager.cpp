@@ -12,6 +12,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QDir>
@@ -36,14 +37,10 @@ QList<ChatMessage> transcriptOf(const QList<SavedMessage> &messages)
 
 } // namespace
 
-ChatWindowManager &ChatWindowManager::shared()
-{
-    static ChatWindowManager *manager = new ChatWindowManager; // lives as long as the process
-    return *manager;
-}
-
-ChatWindowManager::ChatWindowManager()
-    : m_conversation(CurrentConversation::shared())
+ChatWindowManager::ChatWindowManager(CurrentConversation &conversation, ConversationManager &store, QObject *parent)
+    : QObject(parent)
+    , m_conversation(conversation)
+    , m_store(store)
 {
     m_pendingClose.setSingleShot(true);
     m_pendingClose.setInterval(closeDelayMs);
@@ -52,6 +49,14 @@ ChatWindowManager::ChatWindowManager()
         if (m_isOpen)
             showCurrentConversation();
     });
+}
+
+ChatWindowManager::~ChatWindowManager()
+{
+    // The window goes with its manager, without a close of its own (which
+    // would save and end the conversation as the user's close does).
+    m_pendingClose.stop();
+    closeOwnWindow();
 }
 
 void ChatWindowManager::setIsOpen(bool open)
@@ -113,7 +118,7 @@ void ChatWindowManager::closeWindow()
     if (m_pendingClose.isActive())
         return;
 
-    ConversationManager::shared().saveCurrentConversation();
+    m_store.saveCurrentConversation();
     setIsOpen(false);
     // A question still on its way belongs to the conversation that ends here.
     setIsProcessing(false);
@@ -206,7 +211,7 @@ void ChatWindowManager::saveScreenshot()
 
 QFuture<QString> ChatWindowManager::saveImage(const QImage &image, const QString &path)
 {
-    return ImageData::pngDataAsync(image).then(&shared(), [path](const QByteArray &png) {
+    return ImageData::pngDataAsync(image).then(QCoreApplication::instance(), [path](const QByteArray &png) {
         if (png.isEmpty())
             return QStringLiteral("The image could not be encoded as PNG.");
         QString error;
@@ -285,7 +290,7 @@ void ChatWindowManager::createWindow()
     style.size = QSizeF(1200, 800);
     style.title = QStringLiteral("Pexilo Chat");
     style.background = QColor::fromRgbF(0.96f, 0.96f, 0.97f);
-    m_window.adoptWindow(new ChatWindowView(*this, ConversationManager::shared(),
+    m_window.adoptWindow(new ChatWindowView(*this, m_store,
                              [this](QWidget *window) { windowCloseRequested(window); }),
         style);
     m_window.bringToFront();

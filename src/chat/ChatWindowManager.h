@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class ConversationManager;
 class CurrentConversation;
 
 // The one chat window of the application and its state: whether it is open,
@@ -42,7 +43,10 @@ class ChatWindowManager : public QObject
     Q_PROPERTY(bool isProcessing READ isProcessing WRITE setIsProcessing NOTIFY isProcessingChanged)
 
 public:
-    static ChatWindowManager &shared();
+    // Shows the conversation and saves it through the store, both of which
+    // must outlive it; the application makes one.
+    ChatWindowManager(CurrentConversation &conversation, ConversationManager &store, QObject *parent = nullptr);
+    ~ChatWindowManager() override;
 
     bool isOpen() const { return m_isOpen; }
     void setIsOpen(bool open);
@@ -123,8 +127,6 @@ Q_SIGNALS:
     void isProcessingChanged();
 
 private:
-    ChatWindowManager();
-
     // Builds and shows the chat window, closing the one shown before.
     void createWindow();
     // Shows the current conversation in the open window, after another one
@@ -144,6 +146,7 @@ private:
     std::optional<QImage> m_currentScreenshot;
     bool m_isProcessing = false;
     CurrentConversation &m_conversation;
+    ConversationManager &m_store;
     WindowOwner m_window;
 
     // The step that takes the window down 0.1 s after a close, and the

@@ -52,7 +52,7 @@ QSize ModernOnboardingView::windowSize()
     return cardSize.grownBy(QMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin));
 }
 
-ModernOnboardingView::ModernOnboardingView(QWidget *parent)
+ModernOnboardingView::ModernOnboardingView(AppEvents &events, QWidget *parent)
     : QWidget(parent)
     , m_onboardingManager(new OnboardingManager(this))
     , m_card(new Surface(Palette::regularMaterial(), cornerRadius))
@@ -84,8 +84,7 @@ ModernOnboardingView::ModernOnboardingView(QWidget *parent)
 
     // The red dot leaves without storing anything: the next start shows
     // onboarding again.
-    connect(m_header, &OnboardingHeader::closeClicked, this,
-        [] { AppEvents::instance().postOnboardingCompleted(); });
+    connect(m_header, &OnboardingHeader::closeClicked, &events, &AppEvents::postOnboardingCompleted);
     connect(&m_transition, &AnimatedValue::valueChanged, this, [this] {
         if (!m_restartingTransition)
             fadeStep(m_transition.value());

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AppEvents;
 class OnboardingHeader;
 class QPainterPath;
 class OnboardingManager;
@@ -43,7 +44,8 @@ public:
     // The size of the window that holds the card and its shadow.
     static QSize windowSize();
 
-    explicit ModernOnboardingView(QWidget *parent = nullptr);
+    // Announces the end of onboarding through `events`, which must outlive it.
+    explicit ModernOnboardingView(AppEvents &events, QWidget *parent = nullptr);
     ~ModernOnboardingView() override;
 
     OnboardingStep currentStep() const { return m_currentStep; }

@@ -71,9 +71,10 @@ QScrollArea *clearScrollArea(QWidget *content)
 
 } // namespace
 
-SettingsView::SettingsView(QWidget *parent)
+SettingsView::SettingsView(const PendingDefaults &pendingSettings, QWidget *parent)
     : QWidget(parent)
     , m_settings(new SettingsManager(this))
+    , m_pendingSettings(pendingSettings)
 {
     filled(this, Palette::windowBackground());
     auto *root = new QHBoxLayout(this);
@@ -183,7 +184,7 @@ QWidget *SettingsView::unsavedNotice()
     m_unsavedNotice->setWordWrap(true);
     m_unsavedNotice->setContentsMargins(32, 10, 32, 10);
     filled(m_unsavedNotice, over(Palette::withOpacity(Palette::orange(), 0.18), Palette::windowBackground()));
-    const PendingDefaults &pending = PendingDefaults::standard();
+    const PendingDefaults &pending = m_pendingSettings;
     m_unsavedNotice->setVisible(pending.hasUnsavedValues());
     connect(&pending, &PendingDefaults::hasUnsavedValuesChanged, m_unsavedNotice,
         [notice = m_unsavedNotice, &pending] { notice->setVisible(pending.hasUnsavedValues()); });

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QVBoxLayout;
+class PendingDefaults;
 class SettingsManager;
 class SettingsPanel;
 class SidebarItem;
@@ -33,7 +34,9 @@ public:
         = "⚠️ Settings not saved yet: the settings file cannot be written right now. "
           "Pexilo keeps trying and saves them as soon as it can.";
 
-    explicit SettingsView(QWidget *parent = nullptr);
+    // `pendingSettings` holds the settings that wait to be stored, whichever
+    // window changed them; it must outlive the view.
+    explicit SettingsView(const PendingDefaults &pendingSettings, QWidget *parent = nullptr);
     ~SettingsView() override;
 
     SettingsManager &settings() const { return *m_settings; }
@@ -59,6 +62,7 @@ private:
     void saveOnce();
 
     SettingsManager *m_settings;
+    const PendingDefaults &m_pendingSettings;
     SettingsCategory m_selectedCategory = SettingsCategory::general;
     // Set once the view has loaded, cleared by the save that follows.
     bool m_saveDue = false;

@@ -3,7 +3,6 @@
 #include "ConversationJson.h"
 #include "CurrentConversation.h"
 #include "ScreenshotSource.h"
-#include "ai/AIManager.h"
 #include "platform/Background.h"
 #include "platform/ConversationTable.h"
 #include "platform/Log.h"
@@ -40,26 +39,6 @@ struct ConversationManager::LoadOutcome
     QString lineAfter; // logged after it, when there is one
 };
 
-ConversationManager &ConversationManager::sharedInstance()
-{
-    static ConversationManager *manager
-        = new ConversationManager(UserDefaults::standard()); // lives as long as the process
-    return *manager;
-}
-
-ConversationManager &ConversationManager::shared()
-{
-    ConversationManager &manager = sharedInstance();
-    if (manager.m_loadState == LoadState::NotStarted)
-        manager.loadConversations();
-    return manager;
-}
-
-void ConversationManager::loadSharedInBackground()
-{
-    sharedInstance().loadConversationsInBackground();
-}
-
 ConversationManager::ConversationManager(UserDefaults &userDefaults, QObject *parent)
     : QObject(parent)
     , m_userDefaults(userDefaults)
@@ -70,11 +49,7 @@ ConversationManager::ConversationManager(UserDefaults &userDefaults, QObject *pa
         // any other write would.
         return writePending(m_retry.isQuitting() ? StoreWaitLimit::defaultWait : guiWriteWait);
     })
-    , m_current(std::make_unique<CurrentConversation>(AIManager::shared(), *this))
-{
-    connect(m_current.get(), &CurrentConversation::savedConversationChanged, this,
-        &ConversationManager::currentConversationChanged);
-}
+{ }
 
 ConversationManager::~ConversationManager()
 {
@@ -83,6 +58,16 @@ ConversationManager::~ConversationManager()
     // What still waits gets one more attempt, as at quit.
     if (hasUnsavedChanges())
         writePending(guiWriteWait);
+}
+
+void ConversationManager::setCurrent(CurrentConversation *current)
+{
+    disconnect(m_currentSaved);
+    m_current = current;
+    if (m_current)
+        m_currentSaved = connect(m_current, &CurrentConversation::savedConversationChanged, this,
+            &ConversationManager::currentConversationChanged);
+    Q_EMIT currentConversationChanged();
 }
 
 void ConversationManager::loadConversations()
@@ -258,22 +243,27 @@ void ConversationManager::toggleSidebar()
 
 const std::optional<Conversation> &ConversationManager::currentConversation() const
 {
-    return m_current->savedConversation();
+    static const std::optional<Conversation> none;
+    return m_current ? m_current->savedConversation() : none;
 }
 
 void ConversationManager::startNewConversation(const std::optional<QImage> &image)
 {
     Q_UNUSED(image)
-    m_current->end();
+    if (m_current)
+        m_current->end();
 }
 
 void ConversationManager::saveCurrentConversation()
 {
-    m_current->save();
+    if (m_current)
+        m_current->save();
 }
 
 void ConversationManager::loadConversation(const Conversation &conversation)
 {
+    if (!m_current)
+        return;
     m_current->reopen(conversation);
     Log::line(QStringLiteral("📂 Loaded conversation: '%1'").arg(conversation.title()));
 }

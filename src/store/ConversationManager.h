@@ -29,8 +29,9 @@ class UserDefaults;
 //
 // The conversation being worked on (its screenshot, its answers, whether it
 // is one of the saved ones) is not kept here but in CurrentConversation,
-// one per store (current()); the operations that save, reopen or leave it
-// go through that object, which hands the store what it writes.
+// which the application makes and which attaches itself to its store
+// (current()); the operations that save, reopen or leave it go through that
+// object, which hands the store what it writes.
 //
 // Each conversation is kept in a row of its own in the settings file
 // (ConversationTable): a save writes the new conversation's row, a deletion
@@ -64,15 +65,9 @@ class ConversationManager : public QObject
     Q_PROPERTY(bool isSidebarExpanded READ isSidebarExpanded NOTIFY isSidebarExpandedChanged)
 
 public:
-    // The application's manager, made on first use; it loads the saved
-    // conversations then, unless loadSharedInBackground() started earlier.
-    static ConversationManager &shared();
-    // Makes the application's manager and loads the saved conversations on a
-    // worker thread, so that whoever reads the list meanwhile is not held up:
-    // they appear, with a change of the list, once they are decoded.
-    static void loadSharedInBackground();
-
     // A manager of the conversations kept in this store, none loaded yet.
+    // The application makes one, at start-up, and loads its list in the
+    // background (loadConversationsInBackground).
     explicit ConversationManager(UserDefaults &userDefaults, QObject *parent = nullptr);
     // Waits for a load under way.
     ~ConversationManager() override;
@@ -84,8 +79,10 @@ public:
     // first waits for it, so that nothing is lost or loaded twice.
     void loadConversationsInBackground();
 
-    // The conversation being worked on, saved in this store.
-    CurrentConversation &current() const { return *m_current; }
+    // The conversation being worked on, saved in this store; none until one
+    // is made for it.
+    CurrentConversation *current() const { return m_current; }
+    void setCurrent(CurrentConversation *current);
 
     // The longest a save or a deletion on the GUI thread waits for a file
     // that another program holds.
@@ -162,8 +159,6 @@ private:
     enum class LoadState { NotStarted, Loading, Loaded, Failed };
     struct LoadOutcome;
 
-    friend class CurrentConversation; // the application's is made before the list loads
-    static ConversationManager &sharedInstance();
     static std::shared_ptr<LoadOutcome> readStoredConversations(UserDefaults &userDefaults,
         const std::shared_ptr<ConversationTable> &table, const QString &conversationsKey);
     void publish(const LoadOutcome &outcome);
@@ -208,5 +203,6 @@ private:
     // The value under "SavedConversations" could not be decoded: it is moved
     // to a file beside the store before this program writes any conversation.
     bool m_undecodableValueKept = false;
-    std::unique_ptr<CurrentConversation> m_current;
+    CurrentConversation *m_current = nullptr;
+    QMetaObject::Connection m_currentSaved;
 };

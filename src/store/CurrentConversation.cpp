@@ -6,6 +6,8 @@
 #include "platform/ImageData.h"
 #include "platform/Log.h"
 
+#include <QPointer>
+
 namespace {
 
 QString yesNo(bool value)
@@ -15,17 +17,19 @@ QString yesNo(bool value)
 
 } // namespace
 
-CurrentConversation &CurrentConversation::shared()
-{
-    return ConversationManager::sharedInstance().current();
-}
-
 CurrentConversation::CurrentConversation(AIManager &aiManager, ConversationManager &store, QObject *parent)
     : QObject(parent)
     , m_ai(aiManager)
     , m_store(store)
 {
     connect(&store, &ConversationManager::conversationDeleted, this, &CurrentConversation::conversationDeleted);
+    store.setCurrent(this);
+}
+
+CurrentConversation::~CurrentConversation()
+{
+    if (m_store.current() == this)
+        m_store.setCurrent(nullptr);
 }
 
 std::optional<QByteArray> CurrentConversation::screenshotData()
@@ -82,36 +86,30 @@ void CurrentConversation::start(const std::optional<QImage> &screenshot)
 
 QCoro::Task<std::optional<AIResponse>> CurrentConversation::ask(QString question)
 {
-    if (!m_screenshotImage)
-        co_return std::nullopt;
-    const quint64 exchange = m_ai.exchange();
-    const AIResponse answer = co_await m_ai.analyzeImage(*m_screenshotImage, question);
-    co_return answerFor(answer, exchange);
+    return analyze(std::move(question), std::nullopt);
 }
 
 QCoro::Task<std::optional<AIResponse>> CurrentConversation::askFollowUp(QString question)
 {
-    if (!m_screenshotImage)
-        co_return std::nullopt;
-    const quint64 exchange = m_ai.exchange();
-    const AIResponse answer = co_await m_ai.analyzeImageWithFollowUp(*m_screenshotImage, question);
-    co_return answerFor(answer, exchange);
+    return analyze(std::move(question), std::nullopt);
 }
 
 QCoro::Task<std::optional<AIResponse>> CurrentConversation::runQuickAction(QuickAction action)
 {
-    if (!m_screenshotImage)
-        co_return std::nullopt;
-    const quint64 exchange = m_ai.exchange();
-    const AIResponse answer = co_await m_ai.handleQuickAction(action, *m_screenshotImage);
-    co_return answerFor(answer, exchange);
+    return analyze(AIManager::getQuestionForAction(action), action);
 }
 
-std::optional<AIResponse> CurrentConversation::answerFor(const AIResponse &answer, quint64 exchange) const
+QCoro::Task<std::optional<AIResponse>> CurrentConversation::analyze(
+    QString question, std::optional<QuickAction> action)
 {
-    if (m_ai.exchange() != exchange)
-        return std::nullopt;
-    return answer;
+    if (!m_screenshotImage)
+        co_return std::nullopt;
+    const QPointer<CurrentConversation> alive(this);
+    const quint64 exchange = m_ai.exchange();
+    const AIResponse answer = co_await m_ai.analyzeImage(*m_screenshotImage, question, action);
+    if (!alive || m_ai.exchange() != exchange)
+        co_return std::nullopt;
+    co_return answer;
 }
 
 void CurrentConversation::reopen(const Conversation &conversation)

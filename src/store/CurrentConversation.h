@@ -33,18 +33,19 @@ class ConversationManager;
 // so that nothing asked is lost or saved under another conversation's
 // screenshot; an answer still awaited for it is dropped.
 //
-// Each store keeps one (ConversationManager::current()).
+// The application makes one at start-up, before anything that shows it, and
+// hands it to those that use it; it attaches itself to its store, whose
+// operations on the current conversation come here. It alone writes the AI
+// client's exchange (its answers, context, busy flag and exchange count).
 class CurrentConversation : public QObject
 {
     Q_OBJECT
 
 public:
-    // The application's, kept by the application's store; made before that
-    // store loads its list.
-    static CurrentConversation &shared();
-
     // Saves through the store; the AI client and the store must outlive it.
+    // A store has one current conversation at a time: the last one made.
     CurrentConversation(AIManager &aiManager, ConversationManager &store, QObject *parent = nullptr);
+    ~CurrentConversation() override;
 
     // The AI client that holds the answers, for those who show them.
     AIManager &aiManager() const { return m_ai; }
@@ -105,9 +106,10 @@ Q_SIGNALS:
     void savedConversationChanged();
 
 private:
-    // The answer of a question asked during the exchange, unless the AI
-    // client has moved on to another one since.
-    std::optional<AIResponse> answerFor(const AIResponse &answer, quint64 exchange) const;
+    // Asks the AI client about the screenshot; the answer, unless the client
+    // has moved on to another exchange (or this conversation has gone) by
+    // the time it arrives.
+    QCoro::Task<std::optional<AIResponse>> analyze(QString question, std::optional<QuickAction> action);
     bool holdsAnything() const;
     // Saves what is unsaved, leaves the saved conversation and the
     // screenshot and resets the AI client.

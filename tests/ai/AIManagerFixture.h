@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptedTransport.h"
+#include "ExchangeSeed.h"
 #include "ai/AIManager.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAIService.h"
@@ -15,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-// The shared AI client talking to a fake service on loopback (every endpoint,
+// An AI client of the case's own talking to a fake service on loopback (every endpoint,
 // the probes included, points at it), through a transport that tests can
 // script, with a key set and the log captured.
 class AIManagerFixture : public ::testing::Test
@@ -27,9 +28,6 @@ protected:
     {
         UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-test-key"));
         manager.setTransport(scripted);
-        // The client is shared by the whole process: each case starts from a
-        // fresh exchange, whatever the case before it left.
-        manager.resetForNewScreenshot();
         log.clear();
     }
 
@@ -78,7 +76,7 @@ protected:
     FakeAIService service;
     ScopedEndpoints endpoints;
     std::shared_ptr<ScriptedTransport> scripted = std::make_shared<ScriptedTransport>();
-    AIManager &manager = AIManager::shared();
+    AIManager manager;
     LogCapture log;
     QImage image = sampleImage();
 };

@@ -139,8 +139,8 @@ TEST_F(AIManagerFixture, FailuresArePublishedButNeverStartOrChangeTheContext)
 TEST_F(AIManagerFixture, ClearingTheAnswersFromOutsideKeepsTheContext)
 {
     analyze(QStringLiteral("Opening question"));
-    manager.setLastResponse(std::nullopt);
-    manager.setResponses({});
+    ExchangeSeed::setLastResponse(manager, std::nullopt);
+    ExchangeSeed::setResponses(manager, {});
     ASSERT_TRUE(manager.conversationContext().has_value());
 
     analyze(QStringLiteral("Next"));
@@ -153,7 +153,7 @@ TEST_F(AIManagerFixture, ResetClearsEverythingAndStartsANewExchange)
 {
     analyze(QStringLiteral("About the old screenshot"));
     WriteRecorder recorder(manager);
-    manager.resetForNewScreenshot();
+    ExchangeSeed::reset(manager);
 
     EXPECT_EQ(recorder.writes(),
         QStringList({ "isProcessing=false", "lastResponse", "conversationContext", "responses" }));
@@ -178,7 +178,7 @@ TEST_F(AIManagerFixture, AnAnswerArrivingAfterAResetIsNotPublished)
     QCoro::Task<AIResponse> running
         = manager.analyzeImage(image, QStringLiteral("Slow question"), std::nullopt);
     ASSERT_TRUE(service.waitForRequests(4)); // probe, chat, probe, chat
-    manager.resetForNewScreenshot();
+    ExchangeSeed::reset(manager);
     // The next screenshot's first question starts while the old one still runs.
     FakeReply fresh = FakeReply::chatCompletion(QStringLiteral("Fresh answer"));
     fresh.delay = 1200ms;

@@ -29,7 +29,7 @@ TEST_F(AIManagerTlsTest, AnAnswerThroughTheFixedAddressIsPublishedWithItsContext
         "POST", "/v1/chat/completions", FakeReply::chatCompletion(QStringLiteral("Answer over TLS")));
 
     const AIResponse record = QCoro::waitFor(
-        AIManager::shared().analyzeImage(image, QStringLiteral("What is on screen?"), std::nullopt));
+        manager.analyzeImage(image, QStringLiteral("What is on screen?"), std::nullopt));
 
     EXPECT_EQ(record.content, QStringLiteral("Answer over TLS"));
     EXPECT_EQ(manager.lastResponse(), record);

@@ -1,8 +1,9 @@
 #include "app/AppDelegate.h"
+#include "ai/ExchangeSeed.h"
 
 #include "AppTestSupport.h"
 #include "ai/AIManager.h"
-#include "app/AppWiring.h"
+#include "app/CaseObjects.h"
 #include "capture/ScreenshotManager.h"
 #include "chat/ChatWindowManager.h"
 #include "onboarding/CleanButton.h"
@@ -71,6 +72,8 @@ protected:
         // The completion's followers outlive their delegate by design; those
         // of an earlier case in the same process are not this case's.
         QObject::disconnect(&AppEvents::instance(), &AppEvents::onboardingCompleted, nullptr, nullptr);
+        // Made, and their list loaded, before a case captures the log.
+        caseObjects();
     }
 };
 
@@ -79,7 +82,7 @@ protected:
 TEST_F(AppDelegateTest, FirstStartShowsOnboardingOnceTheFlagIsReadAndRegistersTheHotKeyASecondLater)
 {
     LogCapture log;
-    AppDelegate delegate;
+    AppDelegate delegate(caseObjects());
     QElapsedTimer sinceLaunch;
     sinceLaunch.start();
     delegate.applicationDidFinishLaunching();
@@ -118,7 +121,7 @@ TEST_F(AppDelegateTest, LaterStartShowsNoWindowAndRegistersTheHotKeyASecondLater
 {
     UserDefaults::standard().setBool(SettingsKeys::hasCompletedOnboarding.name, true);
     LogCapture log;
-    AppDelegate delegate;
+    AppDelegate delegate(caseObjects());
     QElapsedTimer sinceLaunch;
     sinceLaunch.start();
     delegate.applicationDidFinishLaunching();
@@ -132,7 +135,7 @@ TEST_F(AppDelegateTest, LaterStartShowsNoWindowAndRegistersTheHotKeyASecondLater
 
 TEST_F(AppDelegateTest, FinishingOnboardingClosesTheWindowAndTheHotKeyComesBackHalfASecondLater)
 {
-    AppDelegate delegate;
+    AppDelegate delegate(caseObjects());
     delegate.showOnboardingWindow();
     QPointer<QWidget> window = delegate.onboardingWindow();
     auto *view = window->findChild<ModernOnboardingView *>();
@@ -171,7 +174,7 @@ TEST_F(AppDelegateTest, FinishingOnboardingClosesTheWindowAndTheHotKeyComesBackH
 TEST_F(AppDelegateTest, TheRedDotClosesTheWindowWithoutStoringAnything)
 {
     UserDefaults::standard().removeObject(SettingsKeys::hasCompletedOnboarding.name);
-    AppDelegate delegate;
+    AppDelegate delegate(caseObjects());
     delegate.showOnboardingWindow();
     auto *view = delegate.onboardingWindow()->findChild<ModernOnboardingView *>();
     ASSERT_NE(view, nullptr);
@@ -196,7 +199,7 @@ TEST_F(AppDelegateTest, ALaterStartAsksForTheScreenOnlyWhenItIsNotGranted)
     sinceFirstLaunch.start();
     for (const bool granted : { true, false }) {
         FakeScreenCapturePermission permission(granted);
-        AppDelegate delegate;
+        AppDelegate delegate(caseObjects());
         delegate.applicationDidFinishLaunching();
         EXPECT_EQ(permission.preflightCount, 0) << "checked on the event loop, not during start-up";
         ASSERT_TRUE(QTest::qWaitFor([&] { return permission.preflightCount == 1; }, 10000));
@@ -210,7 +213,7 @@ TEST_F(AppDelegateTest, ALaterStartAsksForTheScreenOnlyWhenItIsNotGranted)
 TEST_F(AppDelegateTest, EveryOnboardingWindowAddsAFollowerOfTheCompletion)
 {
     const int before = followersSoFar();
-    AppDelegate delegate;
+    AppDelegate delegate(caseObjects());
     delegate.showOnboardingWindow();
     QPointer<QWidget> first = delegate.onboardingWindow();
 
@@ -233,7 +236,7 @@ TEST_F(AppDelegateTest, EveryOnboardingWindowAddsAFollowerOfTheCompletion)
 TEST_F(AppDelegateTest, CompletionAfterTheDelegateIsGoneStillRegistersTheHotKey)
 {
     {
-        AppDelegate delegate;
+        AppDelegate delegate(caseObjects());
         EXPECT_EQ(AppDelegate::shared(), &delegate);
         delegate.showOnboardingWindow();
     }
@@ -249,7 +252,7 @@ TEST_F(AppDelegateTest, CompletionAfterTheDelegateIsGoneStillRegistersTheHotKey)
 
 TEST_F(AppDelegateTest, OpeningSettingsAgainReplacesTheWindowAndItsView)
 {
-    AppDelegate delegate;
+    AppDelegate delegate(caseObjects());
     LogCapture log;
     delegate.showSettingsWindow();
 
@@ -304,10 +307,9 @@ TEST_F(AppDelegateTest, OpeningSettingsAgainReplacesTheWindowAndItsView)
 // from the tray or by the session's end, must not lose it.
 TEST_F(AppDelegateTest, QuittingSavesTheExchangesOnScreenAsClosingTheirWindowsWould)
 {
-    AppWiring::install();
-    AIManager &ai = AIManager::shared();
-    ScreenshotManager &capture = ScreenshotManager::shared();
-    ChatWindowManager &chat = ChatWindowManager::shared();
+    AIManager &ai = caseObjects().aiManager();
+    ScreenshotManager &capture = caseObjects().screenshotManager();
+    ChatWindowManager &chat = caseObjects().chatWindowManager();
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::red);
     const auto answer = [](const QString &question) {
@@ -323,19 +325,19 @@ TEST_F(AppDelegateTest, QuittingSavesTheExchangesOnScreenAsClosingTheirWindowsWo
                 conversation.title() + QLatin1Char('/') + QString::number(conversation.messages().size()));
         return titles;
     };
-    AppDelegate delegate;
+    AppDelegate delegate(caseObjects());
 
     // An answered capture still in its overlay.
-    ai.resetForNewScreenshot();
+    ExchangeSeed::reset(ai);
     capture.setScreenshotImage(image);
     capture.setIsShowingOverlay(true);
-    ai.setResponses({ answer(QStringLiteral("What is red?")) });
+    ExchangeSeed::setResponses(ai, { answer(QStringLiteral("What is red?")) });
     delegate.applicationWillTerminate();
     EXPECT_EQ(storedTitles(), QStringList { QStringLiteral("What is red?/2") });
     EXPECT_FALSE(capture.isShowingOverlay());
 
     // A capture that went on in the chat window, with a follow-up.
-    ai.setResponses({ answer(QStringLiteral("What is blue?")), answer(QStringLiteral("And green?")) });
+    ExchangeSeed::setResponses(ai, { answer(QStringLiteral("What is blue?")), answer(QStringLiteral("And green?")) });
     chat.openChatWindowWithHistory(image, ai.responses());
     delegate.applicationWillTerminate();
     EXPECT_EQ(

@@ -1,4 +1,5 @@
 #include "app/GlobalHotkeyManager.h"
+#include "app/CaseObjects.h"
 #include "capture/ScreenshotManager.h"
 
 #include "AppTestSupport.h"
@@ -38,7 +39,7 @@ TEST(GlobalHotkeyManagerTest, APressIsHandledFromTheEventLoop)
     QTest::qWait(50);
     EXPECT_EQ(log.lines(), QStringList { pressed });
     // The selection the press started would come up during later cases.
-    ScreenshotManager::shared().handleSelectionCancel();
+    caseObjects().screenshotManager().handleSelectionCancel();
 }
 
 TEST(GlobalHotkeyManagerTest, FourCharCodePutsTheFirstCharacterInTheHighByte)

@@ -2,6 +2,7 @@
 // then acts, most after a short delay.
 
 #include "AppTestSupport.h"
+#include "app/CaseObjects.h"
 #include "MenuBarTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/MenuBarView.h"
@@ -62,7 +63,7 @@ TEST_F(MenuBarCommandsTest, TakeScreenshotStartsASelectionATenthOfASecondAfterCl
     FakeScreenSource screens;
     const ScreenDisplay display = FakeScreenSource::display(QStringLiteral("main"), QRectF(0, 0, 800, 800));
     screens.addDisplay(display, FakeScreenSource::filledFrame(display, Qt::darkCyan));
-    QSignalSpy started(&ScreenshotManager::shared(), &ScreenshotManager::selectedRectChanged);
+    QSignalSpy started(&caseObjects().screenshotManager(), &ScreenshotManager::selectedRectChanged);
 
     clickAndExpectClosed(QStringLiteral("Take Screenshot"));
 
@@ -71,7 +72,7 @@ TEST_F(MenuBarCommandsTest, TakeScreenshotStartsASelectionATenthOfASecondAfterCl
     EXPECT_GE(sinceClick.elapsed(), 100);
     EXPECT_TRUE(QTest::qWaitFor(selectionWindowShown, 10000));
     EXPECT_EQ(screens.grabCount(), 1);
-    ScreenshotManager::shared().handleSelectionCancel();
+    caseObjects().screenshotManager().handleSelectionCancel();
 }
 
 TEST_F(MenuBarCommandsTest, ARecentRowOpensItsOwnConversationAFifthOfASecondLater)
@@ -82,25 +83,25 @@ TEST_F(MenuBarCommandsTest, ARecentRowOpensItsOwnConversationAFifthOfASecondLate
 
     EXPECT_EQ(log.lines().value(0), QStringLiteral("🖱️ Clicked on conversation: Older"));
     QTest::qWait(150);
-    EXPECT_FALSE(ChatWindowManager::shared().isOpen());
-    ASSERT_TRUE(QTest::qWaitFor([] { return ChatWindowManager::shared().isOpen(); }, 10000));
+    EXPECT_FALSE(caseObjects().chatWindowManager().isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([] { return caseObjects().chatWindowManager().isOpen(); }, 10000));
     EXPECT_GE(sinceClick.elapsed(), 200);
     EXPECT_TRUE(log.contains(QStringLiteral("🔍 Opening conversation: Older")));
-    EXPECT_EQ(ChatWindowManager::shared().messages().size(), 4);
+    EXPECT_EQ(caseObjects().chatWindowManager().messages().size(), 4);
 }
 
 TEST_F(MenuBarCommandsTest, ViewAllAndRecentConversationsOpenTheNewestConversation)
 {
     for (const QString &button : { QStringLiteral("View All"), QStringLiteral("Recent Conversations") }) {
-        ChatWindowManager::shared().setIsOpen(false);
+        caseObjects().chatWindowManager().setIsOpen(false);
         openPanel();
         LogCapture log;
         clickAndExpectClosed(button);
 
-        ASSERT_TRUE(QTest::qWaitFor([] { return ChatWindowManager::shared().isOpen(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return caseObjects().chatWindowManager().isOpen(); }, 10000));
         EXPECT_GE(sinceClick.elapsed(), 100);
         EXPECT_EQ(log.lines().value(0), QStringLiteral("🔍 Opening conversation: Newest"));
-        EXPECT_EQ(ChatWindowManager::shared().messages().size(), 2);
+        EXPECT_EQ(caseObjects().chatWindowManager().messages().size(), 2);
     }
 }
 
@@ -112,13 +113,13 @@ TEST_F(MenuBarCommandsTest, RecentConversationsWithoutConversationsOnlyCloses)
     clickAndExpectClosed(QStringLiteral("Recent Conversations"));
 
     QTest::qWait(300);
-    EXPECT_FALSE(ChatWindowManager::shared().isOpen());
+    EXPECT_FALSE(caseObjects().chatWindowManager().isOpen());
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
 TEST_F(MenuBarCommandsTest, SettingsOpensTheSettingsWindowATenthOfASecondLater)
 {
-    AppDelegate delegate;
+    AppDelegate &delegate = this->delegate();
     clickAndExpectClosed(QStringLiteral("Settings"));
 
     EXPECT_EQ(delegate.settingsWindow(), nullptr);
@@ -129,7 +130,7 @@ TEST_F(MenuBarCommandsTest, SettingsOpensTheSettingsWindowATenthOfASecondLater)
 
 TEST_F(MenuBarCommandsTest, TheKeyboardAloneReachesSettingsWithAVisibleFocus)
 {
-    AppDelegate delegate;
+    AppDelegate &delegate = this->delegate();
     const auto focusedName = [] {
         const auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
         return button ? button->accessibleName() : QString();
@@ -178,16 +179,6 @@ TEST_F(MenuBarCommandsTest, TheKeyboardAloneReachesSettingsWithAVisibleFocus)
     press(window, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull() && delegate.settingsWindow(); }, 10000));
     EXPECT_TRUE(delegate.settingsWindow()->isVisible());
-}
-
-TEST_F(MenuBarCommandsTest, SettingsWithoutADelegateOnlyCloses)
-{
-    openPanel();
-    LogCapture log;
-    clickAndExpectClosed(QStringLiteral("Settings"));
-
-    QTest::qWait(300);
-    EXPECT_TRUE(log.lines().isEmpty());
 }
 
 TEST_F(MenuBarCommandsTest, HelpAndSupportOpensTheSupportMailWithItsSubjectEncoded)

@@ -1,7 +1,10 @@
 #include "MenuBarTestSupport.h"
 
+#include "app/AppDelegate.h"
+#include "ai/ExchangeSeed.h"
+
 #include "ai/AIManager.h"
-#include "app/AppWiring.h"
+#include "app/CaseObjects.h"
 #include "app/MenuBarView.h"
 #include "capture/ScreenshotManager.h"
 #include "chat/ChatWindowManager.h"
@@ -89,8 +92,8 @@ void storeConversations(const QList<Conversation> &conversations)
     for (const ConversationRow &row : table.readAll().value_or(QList<ConversationRow>()))
         ASSERT_TRUE(table.remove(row.id));
     ASSERT_TRUE(UserDefaults::standard().setData(QStringLiteral("SavedConversations"), *json));
-    // The shared store may have loaded already, earlier in this process.
-    ConversationManager::shared().loadConversations();
+    // The case's store has loaded already.
+    caseObjects().conversationManager().loadConversations();
 }
 
 QStringList visibleTexts(const QWidget *root)
@@ -147,31 +150,15 @@ QStringList recentTitles(const QWidget *root)
     return titles;
 }
 
-void resetSharedObjects()
-{
-    ConversationManager::shared().loadConversations();
-    // Ended without saving what an earlier case left.
-    AIManager::shared().resetForNewScreenshot();
-    CurrentConversation::shared().end();
-    ChatWindowManager &chat = ChatWindowManager::shared();
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && widget->windowTitle() == QLatin1String("Pexilo Chat"))
-            widget->close();
-    chat.setIsOpen(false);
-    chat.setCurrentScreenshot(std::nullopt);
-    chat.removeAllMessages();
-}
-
 void MenuBarFixture::SetUp()
 {
-    resetSharedObjects();
-    AppWiring::install();
     DateEnvironment::setCurrent(environmentAt(morning()));
 }
 
 void MenuBarFixture::TearDown()
 {
     m_window.reset();
+    m_delegate.reset();
     DateEnvironment::setCurrent(DateEnvironment::system());
 }
 
@@ -180,11 +167,18 @@ MenuBarWindow &MenuBarFixture::openPanel()
     if (!m_window) {
         m_onboarding = std::make_unique<OnboardingManager>();
         m_window = std::make_unique<MenuBarWindow>(
-            new MenuBarView(ScreenshotManager::shared(), AIManager::shared(), *m_onboarding, m_thumbnails));
+            new MenuBarView(caseObjects(), delegate(), *m_onboarding, m_thumbnails));
     }
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     m_window->popUp(QRect(screen.right() - 40, screen.top(), 24, 24));
     return *m_window;
+}
+
+AppDelegate &MenuBarFixture::delegate()
+{
+    if (!m_delegate)
+        m_delegate = std::make_unique<AppDelegate>(caseObjects());
+    return *m_delegate;
 }
 
 void MenuBarFixture::click(const QString &buttonName)

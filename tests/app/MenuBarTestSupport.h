@@ -2,6 +2,7 @@
 
 #include "app/ConversationThumbnail.h"
 #include "chat/ConversationThumbnails.h"
+#include "app/AppDelegate.h"
 #include "app/MenuBarView.h"
 #include "app/MenuBarWindow.h"
 #include "onboarding/OnboardingManager.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+
 
 namespace MenuBarTestSupport {
 
@@ -31,7 +33,7 @@ Conversation conversation(const QString &title, const QDateTime &createdAt, int 
     const std::optional<QByteArray> &screenshotData = samplePng());
 
 // Leaves the conversations in the defaults as an earlier run would, in
-// place of any stored, and has the shared conversation store load them.
+// place of any stored, and has the case's conversation store load them.
 void storeConversations(const QList<Conversation> &conversations);
 
 // The texts the widget shows, in reading order: top to bottom, and left to
@@ -43,14 +45,8 @@ QAbstractButton *buttonNamed(const QWidget *root, const QString &name);
 QList<QAbstractButton *> recentRows(const QWidget *root);
 QStringList recentTitles(const QWidget *root);
 
-// The application's shared objects as a new process has them, for each case
-// of a program that runs them all in one: the conversation store as loaded
-// from the (emptied) defaults and viewing nothing, the AI client without
-// answers, the chat window closed and empty.
-void resetSharedObjects();
-
-// A tray panel over the application's shared managers and an onboarding
-// manager of its own, with the clock stopped at morning().
+// A tray panel over the case's objects (caseObjects), with a delegate and an
+// onboarding manager of its own, with the clock stopped at morning().
 class MenuBarFixture : public ::testing::Test
 {
 protected:
@@ -63,12 +59,15 @@ protected:
     MenuBarWindow &openPanel();
     MenuBarView &view() { return *m_window->view(); }
     OnboardingManager &onboarding() { return *m_onboarding; }
+    // The delegate that the panel's Settings asks, made on the first call.
+    AppDelegate &delegate();
     // Clicks the visible button with that accessible name; fails when there is none.
     void click(const QString &buttonName);
 
 private:
     ConversationThumbnails m_thumbnails { ConversationThumbnail::side };
     std::unique_ptr<OnboardingManager> m_onboarding;
+    std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuBarWindow> m_window;
 };
 

@@ -2,6 +2,8 @@
 // the recent conversations, and when it reads them.
 
 #include "app/MenuBarView.h"
+#include "ai/ExchangeSeed.h"
+#include "app/CaseObjects.h"
 
 #include "AppTestSupport.h"
 #include "MenuBarTestSupport.h"
@@ -228,7 +230,7 @@ TEST_F(MenuBarViewTest, LogsTheSavedConversationsEachTimeItComesOnScreen)
 {
     storeConversations({ conversation(QStringLiteral("Newest"), morning(), 4),
         conversation(QStringLiteral("Older"), morning().addDays(-2), 3) });
-    ConversationManager::shared(); // loaded, and logged so, before the panel shows
+    caseObjects().conversationManager(); // loaded, and logged so, before the panel shows
     LogCapture log;
 
     MenuBarWindow &window = openPanel();
@@ -249,13 +251,13 @@ TEST_F(MenuBarViewTest, ReadsTheListAfreshWhenItComesOnScreenAndWhenWhatItObserv
     EXPECT_EQ(recentTitles(&window), QStringList { "First" });
 
     // A save alone, with the panel open, is not seen: the panel does not follow the store.
-    CurrentConversation::shared().start(QImage(10, 10, QImage::Format_ARGB32));
-    AIManager::shared().setResponses({ AIResponse {
+    caseObjects().currentConversation().start(QImage(10, 10, QImage::Format_ARGB32));
+    ExchangeSeed::setResponses(caseObjects().aiManager(), { AIResponse {
         QStringLiteral("An answer"), morning(), std::nullopt, QStringLiteral("Second question") } });
     QCoreApplication::processEvents();
-    ConversationManager::shared().saveCurrentConversation();
+    caseObjects().conversationManager().saveCurrentConversation();
     QCoreApplication::processEvents();
-    EXPECT_EQ(ConversationManager::shared().conversations().size(), 2);
+    EXPECT_EQ(caseObjects().conversationManager().conversations().size(), 2);
     EXPECT_EQ(recentTitles(&window), QStringList { "First" });
 
     // A change that the panel observes redraws it with the list as it is now.

@@ -3,8 +3,13 @@
 // then goes into it.
 
 #include "AppTestSupport.h"
+#include "app/CaseObjects.h"
 #include "MenuBarTestSupport.h"
+#include "app/AppDelegate.h"
+#include "app/ConversationThumbnail.h"
 #include "app/MenuBarView.h"
+#include "chat/ConversationThumbnails.h"
+#include "onboarding/OnboardingManager.h"
 #include "chat/ChatWindowManager.h"
 #include "platform/UserDefaults.h"
 #include "store/ConversationManager.h"
@@ -62,11 +67,15 @@ QStringList contentsOf(const std::optional<Conversation> &conversation)
     return contents;
 }
 
+// The tray panel that reopens conversations, over the case's objects; it
+// is not shown.
 class OpenConversationTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { resetSharedObjects(); }
-    void TearDown() override { resetSharedObjects(); }
+    AppDelegate delegate { caseObjects() };
+    OnboardingManager onboarding;
+    ConversationThumbnails thumbnails { ConversationThumbnail::side };
+    MenuBarView panel { caseObjects(), delegate, onboarding, thumbnails };
 };
 
 } // namespace
@@ -135,10 +144,10 @@ TEST_F(OpenConversationTest, OpensTheChatWindowWithTheScreenshotAndTheAnswers)
     const Conversation saved = conversation(QStringLiteral("A chart"), start, 4);
     // The chat window lists the saved conversations: the store has loaded
     // them before, as the application's start does.
-    ConversationManager::shared();
+    caseObjects().conversationManager();
     LogCapture log;
 
-    MenuBarView::openConversation(saved);
+    panel.openConversation(saved);
 
     EXPECT_EQ(log.lines(),
         QStringList({ QStringLiteral("🔍 Opening conversation: A chart"),
@@ -149,7 +158,7 @@ TEST_F(OpenConversationTest, OpensTheChatWindowWithTheScreenshotAndTheAnswers)
             QStringLiteral("🔄 Converting pair: 'Question 2...' -> 'Answer 2...'"),
             QStringLiteral("✅ Converted to 2 AI responses"), QStringLiteral("🔄 Created 2 AI responses"),
             QStringLiteral("🪟 Opening chat window..."), QStringLiteral("✅ Chat window opened") }));
-    const ChatWindowManager &chat = ChatWindowManager::shared();
+    const ChatWindowManager &chat = caseObjects().chatWindowManager();
     EXPECT_TRUE(chat.isOpen());
     EXPECT_TRUE(chatWindowShown());
     ASSERT_TRUE(chat.currentScreenshot().has_value());
@@ -162,11 +171,11 @@ TEST_F(OpenConversationTest, OpensTheChatWindowWithTheScreenshotAndTheAnswers)
 
 TEST_F(OpenConversationTest, OpensWithNoAnswersWhenThereAreNoMessages)
 {
-    MenuBarView::openConversation(conversation(QStringLiteral("Empty"), start, 0));
+    panel.openConversation(conversation(QStringLiteral("Empty"), start, 0));
 
-    EXPECT_TRUE(ChatWindowManager::shared().isOpen());
-    EXPECT_TRUE(ChatWindowManager::shared().messages().isEmpty());
-    EXPECT_TRUE(ChatWindowManager::shared().currentScreenshot().has_value());
+    EXPECT_TRUE(caseObjects().chatWindowManager().isOpen());
+    EXPECT_TRUE(caseObjects().chatWindowManager().messages().isEmpty());
+    EXPECT_TRUE(caseObjects().chatWindowManager().currentScreenshot().has_value());
 }
 
 TEST_F(OpenConversationTest, OpensNothingWithoutAScreenshotThatIsAnImage)
@@ -183,7 +192,7 @@ TEST_F(OpenConversationTest, OpensNothingWithoutAScreenshotThatIsAnImage)
     };
     for (const auto &c : cases) {
         LogCapture log;
-        MenuBarView::openConversation(conversation(QStringLiteral("Broken"), start, 2, c.bytes));
+        panel.openConversation(conversation(QStringLiteral("Broken"), start, 2, c.bytes));
 
         EXPECT_EQ(log.lines(),
             QStringList(
@@ -191,8 +200,8 @@ TEST_F(OpenConversationTest, OpensNothingWithoutAScreenshotThatIsAnImage)
                     QStringLiteral("🔍 Has screenshot data: ") + QLatin1String(c.hasData),
                     QStringLiteral("❌ No screenshot data available for conversation") }))
             << c.name;
-        EXPECT_FALSE(ChatWindowManager::shared().isOpen()) << c.name;
-        EXPECT_FALSE(ChatWindowManager::shared().currentScreenshot().has_value()) << c.name;
+        EXPECT_FALSE(caseObjects().chatWindowManager().isOpen()) << c.name;
+        EXPECT_FALSE(caseObjects().chatWindowManager().currentScreenshot().has_value()) << c.name;
         EXPECT_FALSE(chatWindowShown()) << c.name;
     }
 }
@@ -210,10 +219,10 @@ TEST_F(OpenConversationTest, QuestionsInAReopenedConversationGoIntoItWithItsOwnS
     const QByteArray greenPng = pngBytes(filled(Qt::green));
     storeConversations({ conversation(QStringLiteral("Red"), start, 4, redPng),
         conversation(QStringLiteral("Green"), start.addSecs(-60), 2, greenPng) });
-    ConversationManager &store = ConversationManager::shared();
+    ConversationManager &store = caseObjects().conversationManager();
     const Conversation red = store.conversations().at(0);
     const Conversation green = store.conversations().at(1);
-    ChatWindowManager &chat = ChatWindowManager::shared();
+    ChatWindowManager &chat = caseObjects().chatWindowManager();
     const auto ask = [&](const QString &question) {
         ASSERT_TRUE(chat.sendMessage(question));
         ASSERT_TRUE(QTest::qWaitFor([&chat] { return !chat.isProcessing(); }, 10000));
@@ -225,13 +234,13 @@ TEST_F(OpenConversationTest, QuestionsInAReopenedConversationGoIntoItWithItsOwnS
             .toString();
     };
 
-    MenuBarView::openConversation(red);
+    panel.openConversation(red);
     ask(QStringLiteral("About red?"));
     EXPECT_TRUE(prompt(0).contains(QStringLiteral("Original question: Question 1\n"))) << prompt(0).toStdString();
     EXPECT_TRUE(prompt(0).contains(QStringLiteral("Previous AI response: Answer 2\n")));
 
     // Another one from the panel while the chat is open.
-    MenuBarView::openConversation(green);
+    panel.openConversation(green);
     EXPECT_EQ(contentsOf(storedNamed(QStringLiteral("Red"))).mid(4).value(0), QStringLiteral("About red?"));
     ask(QStringLiteral("About green?"));
     EXPECT_TRUE(prompt(1).contains(QStringLiteral("Previous AI response: Answer 1\n")));

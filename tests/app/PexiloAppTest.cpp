@@ -27,8 +27,8 @@ TEST(PexiloAppTest, HoldsTheSharedStateAndInstallsItsDelegate)
     PexiloApp app;
 
     EXPECT_EQ(AppDelegate::shared(), &app.appDelegate());
-    EXPECT_EQ(&app.screenshotManager(), &ScreenshotManager::shared());
-    EXPECT_EQ(&app.aiManager(), &AIManager::shared());
+    EXPECT_EQ(&app.screenshotManager(), &app.objects().screenshotManager());
+    EXPECT_EQ(&app.aiManager(), &app.objects().aiManager());
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
     // The onboarding answers come with the start-up's read of the settings,
     // which never holds up the construction.
@@ -104,9 +104,9 @@ TEST(PexiloAppTest, TheHotKeyClosesWhatWouldStandInTheSelectionsWay)
     for (const auto &[name, open] : cases) {
         QWidget *window = open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); })) << name;
-        QSignalSpy started(&ScreenshotManager::shared(), &ScreenshotManager::selectedRectChanged);
+        QSignalSpy started(&app.screenshotManager(), &ScreenshotManager::selectedRectChanged);
         bool openAtStart = true;
-        const QMetaObject::Connection watch = QObject::connect(&ScreenshotManager::shared(),
+        const QMetaObject::Connection watch = QObject::connect(&app.screenshotManager(),
             &ScreenshotManager::selectedRectChanged, [&] { openAtStart = window->isVisible(); });
 
         GlobalHotkeyManager::hotKeyEventHandler();
@@ -117,7 +117,7 @@ TEST(PexiloAppTest, TheHotKeyClosesWhatWouldStandInTheSelectionsWay)
         QObject::disconnect(watch);
         // A cancel before the selection's window is up ends the selection
         // too: no window comes up later over what the user went back to.
-        ScreenshotManager::shared().handleSelectionCancel();
-        EXPECT_FALSE(ScreenshotManager::shared().isSelecting()) << name;
+        app.screenshotManager().handleSelectionCancel();
+        EXPECT_FALSE(app.screenshotManager().isSelecting()) << name;
     }
 }

@@ -6,7 +6,8 @@
 // older one about a chart.
 
 #include "ai/AIManager.h"
-#include "app/AppWiring.h"
+#include "ai/ExchangeSeed.h"
+#include "app/AppObjects.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
@@ -48,12 +49,12 @@ QImage codePicture()
     return image;
 }
 
-void save(const QImage &screenshot, const QList<AIResponse> &responses)
+void save(AppObjects &objects, const QImage &screenshot, const QList<AIResponse> &responses)
 {
-    CurrentConversation &current = CurrentConversation::shared();
+    CurrentConversation &current = objects.currentConversation();
     current.start(screenshot);
-    AIManager::shared().setResponses(responses);
-    ConversationManager::shared().saveCurrentConversation();
+    ExchangeSeed::setResponses(objects.aiManager(), responses);
+    objects.conversationManager().saveCurrentConversation();
     current.end();
 }
 
@@ -63,7 +64,6 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     const QStringList arguments = QGuiApplication::arguments();
-    AppWiring::install();
 
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setBool(SettingsKeys::hasCompletedOnboarding.name, true);
@@ -72,16 +72,17 @@ int main(int argc, char *argv[])
     if (nameAt > 0 && nameAt + 1 < arguments.size())
         defaults.setString(SettingsKeys::userName.name, arguments[nameAt + 1]);
 
+    AppObjects objects;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    save(chartPicture(),
+    save(objects, chartPicture(),
         { AIResponse { QStringLiteral("The chart shows revenue rising in every quarter, from Q1 to Q4."),
               now.addSecs(-120), std::nullopt,
               QStringLiteral(
                   "What does this chart say about revenue across the four quarters of the year?") },
             AIResponse { QStringLiteral("Q3 grew the most: its bar is almost twice as tall as Q2's."),
                 now.addSecs(-60), std::nullopt, QStringLiteral("Which quarter grew the most?") } });
-    save(codePicture(),
+    save(objects, codePicture(),
         { AIResponse { QStringLiteral("It prints the even numbers from 2 to 10, one per line."), now,
             std::nullopt, QStringLiteral("What does this code print?") } });
-    return ConversationManager::shared().conversations().size() == 2 ? 0 : 1;
+    return objects.conversationManager().conversations().size() == 2 ? 0 : 1;
 }

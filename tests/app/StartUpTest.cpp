@@ -4,6 +4,7 @@
 // of its own, since the store it starts is the process's own.
 
 #include "ai/AIManager.h"
+#include "ai/ExchangeSeed.h"
 #include "app/ConversationThumbnail.h"
 #include "app/MenuBarWindow.h"
 #include "app/PexiloApp.h"
@@ -100,10 +101,10 @@ TEST(StartUpTest, TheSavedConversationsArriveInTheBackgroundAndTheirPicturesAhea
     QSignalSpy decoded(&app.thumbnails(), &ConversationThumbnails::thumbnailReady);
     QImage blue(320, 200, QImage::Format_RGB32);
     blue.fill(Qt::blue);
-    CurrentConversation::shared().start(blue);
-    AIManager::shared().setResponses({ { QStringLiteral("Blue."), QDateTime::currentDateTimeUtc(),
+    app.objects().currentConversation().start(blue);
+    ExchangeSeed::setResponses(app.objects().aiManager(), { { QStringLiteral("Blue."), QDateTime::currentDateTimeUtc(),
         std::nullopt, QStringLiteral("Which colour?") } });
-    ConversationManager::shared().saveCurrentConversation();
+    app.objects().conversationManager().saveCurrentConversation();
     ASSERT_TRUE(decoded.wait(generousTimeoutMs));
     app.openMenuBarWindow();
     ASSERT_EQ(listedTitles(&panel), QStringList({ "Which colour?", "Red" }));

@@ -11,6 +11,7 @@
 // the left, yellow below and to the right.
 
 #include "capture/KeyableOverlayWindow.h"
+#include "app/AppObjects.h"
 #include "capture/ScreenshotManager.h"
 #include "platform/Log.h"
 
@@ -73,7 +74,8 @@ int main(int argc, char *argv[])
     CaptureWindowWatcher watcher;
     app.installEventFilter(&watcher);
 
-    ScreenshotManager &manager = ScreenshotManager::shared();
+    AppObjects objects;
+    ScreenshotManager &manager = objects.screenshotManager();
     QObject::connect(&manager, &ScreenshotManager::screenshotImageChanged, [&manager, &imagePath] {
         const std::optional<QImage> &image = manager.screenshotImage();
         if (!image)

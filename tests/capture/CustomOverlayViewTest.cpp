@@ -1,4 +1,6 @@
 #include "OverlayFixture.h"
+#include "ai/ExchangeSeed.h"
+#include "app/CaseObjects.h"
 #include "PointerEvents.h"
 #include "capture/OverlayGeometry.h"
 #include "capture/QuickActionRow.h"
@@ -93,7 +95,7 @@ TEST_F(CustomOverlayViewTest, ATypedQuestionRunsWithTheFieldDisabledAndTheAnswer
 
     type(questionField(), QStringLiteral("What is this?"));
     // The analysis has started: inputs are off until it ends.
-    EXPECT_TRUE(AIManager::shared().isProcessing());
+    EXPECT_TRUE(caseObjects().aiManager().isProcessing());
     EXPECT_FALSE(questionField()->isEnabled());
     EXPECT_EQ(overlay->userQuestion(), QStringLiteral("What is this?"));
     EXPECT_TRUE(child<QWidget>("spinner")->isVisible());
@@ -135,13 +137,13 @@ TEST_F(CustomOverlayViewTest, AQuestionOfSpacesIsSentAsItIsAndAnEmptyOneNotAtAll
 {
     show(QRectF(100, 100, 200, 100), sampleImage());
     QTest::keyClick(questionField(), Qt::Key_Return);
-    EXPECT_FALSE(AIManager::shared().isProcessing());
+    EXPECT_FALSE(caseObjects().aiManager().isProcessing());
 
     type(questionField(), QStringLiteral("   "));
     ASSERT_TRUE(waitForAnswer());
     ASSERT_EQ(chatRequests().size(), 1);
     EXPECT_EQ(sentPrompt(0), QStringLiteral("   "));
-    EXPECT_EQ(AIManager::shared().lastResponse()->question, QStringLiteral("   "));
+    EXPECT_EQ(caseObjects().aiManager().lastResponse()->question, QStringLiteral("   "));
 }
 
 TEST_F(CustomOverlayViewTest, WithoutAnImageThePlaceholderShowsAndNothingIsSent)
@@ -153,7 +155,7 @@ TEST_F(CustomOverlayViewTest, WithoutAnImageThePlaceholderShowsAndNothingIsSent)
     type(questionField(), QStringLiteral("What is this?"));
     click(quickAction(QuickAction::summarize));
     QTest::qWait(100);
-    EXPECT_FALSE(AIManager::shared().isProcessing());
+    EXPECT_FALSE(caseObjects().aiManager().isProcessing());
     EXPECT_TRUE(service.requests().isEmpty());
     EXPECT_EQ(overlay->userQuestion(), QStringLiteral("What is this?"));
     EXPECT_TRUE(questionField()->isEnabled());
@@ -170,13 +172,13 @@ TEST_F(CustomOverlayViewTest, AQuickActionRunsOnTheImageAndItsAnswerIsShown)
     show(QRectF(100, 100, 200, 100), sampleImage());
 
     click(quickAction(QuickAction::summarize));
-    EXPECT_TRUE(AIManager::shared().isProcessing());
+    EXPECT_TRUE(caseObjects().aiManager().isProcessing());
     EXPECT_FALSE(quickAction(QuickAction::explain)->isEnabled());
     EXPECT_FALSE(questionField()->isEnabled());
 
     ASSERT_TRUE(waitForAnswer());
     EXPECT_EQ(sentPrompt(0), summarizeInstruction);
-    EXPECT_EQ(AIManager::shared().lastResponse()->action, QuickAction::summarize);
+    EXPECT_EQ(caseObjects().aiManager().lastResponse()->action, QuickAction::summarize);
     EXPECT_EQ(answerShown(), QStringLiteral("A summary."));
     EXPECT_EQ(overlay->textBoxHeight(), 240);
     // The overlay runs the action itself; the owner's callback stays unused.
@@ -189,7 +191,7 @@ TEST_F(CustomOverlayViewTest, AFollowUpCarriesTheContextAndKeepsItsTextUntilTheA
 
     followUpField()->setFocus();
     type(followUpField(), QStringLiteral("And the colours?"));
-    EXPECT_TRUE(AIManager::shared().isProcessing());
+    EXPECT_TRUE(caseObjects().aiManager().isProcessing());
     EXPECT_FALSE(followUpField()->isEnabled());
     EXPECT_EQ(overlay->followUpQuestion(), QStringLiteral("And the colours?"));
     // The previous answer stays while the follow-up runs.
@@ -203,7 +205,7 @@ TEST_F(CustomOverlayViewTest, AFollowUpCarriesTheContextAndKeepsItsTextUntilTheA
                        "context. Reference specific details from your previous response when relevant."));
     EXPECT_TRUE(overlay->followUpQuestion().isEmpty());
     EXPECT_EQ(answerShown(), QStringLiteral("Second answer\nwith\nmore\nlines"));
-    EXPECT_EQ(AIManager::shared().responses().size(), 2);
+    EXPECT_EQ(caseObjects().aiManager().responses().size(), 2);
     const qreal height = CustomOverlayView::calculateResponseHeight(answerShown());
     EXPECT_GT(height, 80);
     EXPECT_EQ(overlay->textBoxHeight(), height + 160);
@@ -256,7 +258,7 @@ TEST_F(CustomOverlayViewTest, ChatHandsTheImageAndEveryAnswerToTheChatWindowThen
     type(followUpField(), QStringLiteral("More?"));
     ASSERT_TRUE(waitForAnswer());
 
-    ChatWindowManager &chat = ChatWindowManager::shared();
+    ChatWindowManager &chat = caseObjects().chatWindowManager();
     QStringList order;
     QObject listening; // the manager outlives this case
     QObject::connect(
@@ -284,9 +286,9 @@ TEST_F(CustomOverlayViewTest, ChatWaitsForAFollowUpOnItsWaySoThatTheChatShowsIts
 {
     ASSERT_TRUE(answerFirstWithASlowSecondQueued(QStringLiteral("Second answer")));
     type(followUpField(), QStringLiteral("More?"));
-    ASSERT_TRUE(AIManager::shared().isProcessing());
+    ASSERT_TRUE(caseObjects().aiManager().isProcessing());
 
-    ChatWindowManager &chat = ChatWindowManager::shared();
+    ChatWindowManager &chat = caseObjects().chatWindowManager();
     click(child<QWidget>("chatButton"));
     EXPECT_FALSE(chat.isOpen());
     EXPECT_EQ(closes, 0);
@@ -304,13 +306,13 @@ TEST_F(CustomOverlayViewTest, ChatWithoutAnImageHandsNothingOverAndTheOverlaySta
     // A restored answer, as the conversation manager writes it.
     const AIResponse restored { QStringLiteral("Restored"), QDateTime::currentDateTime(), std::nullopt,
         QStringLiteral("Q") };
-    AIManager::shared().setResponses({ restored });
-    AIManager::shared().setLastResponse(restored);
+    ExchangeSeed::setResponses(caseObjects().aiManager(), { restored });
+    ExchangeSeed::setLastResponse(caseObjects().aiManager(), restored);
     ASSERT_TRUE(waitForFollowUpField());
 
     click(child<QWidget>("chatButton"));
-    EXPECT_FALSE(ChatWindowManager::shared().isOpen());
-    EXPECT_FALSE(ChatWindowManager::shared().currentScreenshot().has_value());
+    EXPECT_FALSE(caseObjects().chatWindowManager().isOpen());
+    EXPECT_FALSE(caseObjects().chatWindowManager().currentScreenshot().has_value());
     EXPECT_EQ(closes, 0);
     EXPECT_TRUE(host->isVisible());
 }
@@ -456,7 +458,7 @@ TEST_F(CustomOverlayViewTest, AnAnswerKeepsTheBoxsPaddingOnBothSidesWhicheverWay
             }
         }
         delete host;
-        AIManager::shared().resetForNewScreenshot();
+        ExchangeSeed::reset(caseObjects().aiManager());
         return ink;
     };
 
@@ -541,7 +543,7 @@ TEST_F(CustomOverlayViewTest, ResettingTheClientBringsBackTheQuestionFieldAndKee
     type(questionField(), QStringLiteral("What is this?"));
     ASSERT_TRUE(waitForAnswer());
 
-    AIManager::shared().resetForNewScreenshot();
+    ExchangeSeed::reset(caseObjects().aiManager());
     EXPECT_TRUE(child<QWidget>("questionRow")->isVisible());
     EXPECT_FALSE(child<QWidget>("answerPane")->isVisible());
     EXPECT_EQ(overlay->textBoxHeight(), 240);
@@ -604,7 +606,7 @@ TEST_F(CustomOverlayViewTest, KeysTypedAfterTheFirstAnswerGoToTheFollowUpField)
         QTest::keyClicks(nullptr, QStringLiteral("and more?"));
         EXPECT_EQ(overlay->followUpQuestion(), QStringLiteral("and more?"));
         delete host;
-        AIManager::shared().resetForNewScreenshot();
+        ExchangeSeed::reset(caseObjects().aiManager());
     }
 }
 
@@ -640,7 +642,7 @@ TEST_F(CustomOverlayViewTest, TheBoxAndThePillsHideWhateverTheScreenShowsBehindT
         QImage plain(QGuiApplication::primaryScreen()->size(), QImage::Format_RGB32);
         plain.fill(screen);
         host = new OverlayHost(plain);
-        overlay = new CustomOverlayView(CurrentConversation::shared(), ChatWindowManager::shared(),
+        overlay = new CustomOverlayView(caseObjects().currentConversation(), caseObjects().chatWindowManager(),
             QRectF(100, 100, 200, 100), sampleImage(),
             [](QuickAction) {}, [] {});
         host->setOverlay(overlay);

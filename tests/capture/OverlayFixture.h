@@ -1,9 +1,12 @@
 #pragma once
 
 #include "OverlayHost.h"
+#include "ai/ExchangeSeed.h"
+#include "app/CaseObjects.h"
 #include "ai/AIManager.h"
 #include "capture/CustomOverlayView.h"
 #include "chat/ChatWindowManager.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/CurrentConversation.h"
 #include "support/FakeAIService.h"
@@ -26,37 +29,23 @@
 #include <gtest/gtest.h>
 
 // An overlay in a host window over the main screen, talking through the
-// shared AI client to a fake service on loopback. Animations that end do so
-// at once; timers (the focus, the follow-up field) run as they would.
+// case's own AI client to a fake service on loopback. Animations that end do
+// so at once; timers (the focus, the follow-up field) run as they would.
 class OverlayFixture : public ::testing::Test
 {
 protected:
     OverlayFixture()
         : endpoints(service.baseUrl())
     {
-        UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-test-key"));
+        UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("sk-test-key"));
         AnimatedValue::setFinishAtOnce(true);
-        resetSharedState();
     }
 
     ~OverlayFixture() override
     {
         delete host;
-        resetSharedState();
         AnimatedValue::setFinishAtOnce(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // The AI client and the chat window's manager live for the whole process;
-    // each case starts from them as a new process has them.
-    static void resetSharedState()
-    {
-        AIManager::shared().resetForNewScreenshot();
-        CurrentConversation::shared().end();
-        ChatWindowManager &chat = ChatWindowManager::shared();
-        chat.setIsOpen(false);
-        chat.setCurrentScreenshot(std::nullopt);
-        chat.removeAllMessages();
     }
 
     static QImage sampleImage(const QSize &size = QSize(200, 100))
@@ -72,9 +61,9 @@ protected:
     {
         host = new OverlayHost(OverlayHost::sampleDesktop(QGuiApplication::primaryScreen()->size()));
         // The conversation about the capture, as the capture manager starts it.
-        CurrentConversation::shared().start(image);
+        caseObjects().currentConversation().start(image);
         overlay = new CustomOverlayView(
-            CurrentConversation::shared(), ChatWindowManager::shared(), selectedRect, image,
+            caseObjects().currentConversation(), caseObjects().chatWindowManager(), selectedRect, image,
             [this](QuickAction) { ++quickActionCallbacks; },
             [this] {
                 ++closes;
@@ -110,8 +99,8 @@ protected:
 
     static bool waitForAnswer()
     {
-        return QTest::qWaitFor([] { return !AIManager::shared().isProcessing(); }, 10000)
-            && AIManager::shared().lastResponse().has_value();
+        return QTest::qWaitFor([] { return !caseObjects().aiManager().isProcessing(); }, 10000)
+            && caseObjects().aiManager().lastResponse().has_value();
     }
 
     bool waitForFollowUpField() const

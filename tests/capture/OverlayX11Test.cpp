@@ -2,8 +2,9 @@
 // keyboard from it as they do on a user's desktop.
 
 #include "CaptureTestSupport.h"
+#include "ai/ExchangeSeed.h"
 #include "ai/AIManager.h"
-#include "app/AppWiring.h"
+#include "app/CaseObjects.h"
 #include "capture/ScreenSelectionView.h"
 #include "capture/ScreenshotManager.h"
 #include "store/ConversationManager.h"
@@ -28,13 +29,12 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        AppWiring::install();
-        ConversationManager::shared().loadConversations();
+        caseObjects().conversationManager().loadConversations();
     }
 
     void TearDown() override
     {
-        AIManager::shared().resetForNewScreenshot();
+        ExchangeSeed::reset(caseObjects().aiManager());
         if (manager.isShowingOverlay())
             manager.closeOverlay();
         deleteClosedWindows();
@@ -52,12 +52,12 @@ protected:
         KeyableOverlayWindow *overlay = visibleWindow(Level::Floating);
         if (!overlay || !QTest::qWaitForWindowActive(overlay, 5000))
             return nullptr;
-        AIManager::shared().setResponses({ AIResponse { QStringLiteral("An answer."),
+        ExchangeSeed::setResponses(caseObjects().aiManager(), { AIResponse { QStringLiteral("An answer."),
             QDateTime::currentDateTime(), std::nullopt, QStringLiteral("What?") } });
         return overlay;
     }
 
-    ScreenshotManager &manager = ScreenshotManager::shared();
+    ScreenshotManager &manager = caseObjects().screenshotManager();
 };
 
 } // namespace
@@ -69,7 +69,7 @@ TEST_F(OverlayX11Test, AnotherProgramTakingTheKeyboardClosesTheOverlayAndSavesIt
     other.takeFocus();
     EXPECT_TRUE(QTest::qWaitFor([this] { return !manager.isShowingOverlay(); }, 5000));
     EXPECT_EQ(visibleWindow(Level::Floating), nullptr);
-    EXPECT_EQ(ConversationManager::shared().conversations().size(), 1);
+    EXPECT_EQ(caseObjects().conversationManager().conversations().size(), 1);
 }
 
 TEST_F(OverlayX11Test, AMenuThatTakesTheKeyboardForAMomentLeavesTheOverlayOpen)

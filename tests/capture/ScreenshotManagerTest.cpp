@@ -1,12 +1,13 @@
-// The road of a capture through the shared capture manager: the delayed
+// The road of a capture through the capture manager: the delayed
 // selection window over a grabbed screen, the capture of the dragged
 // rectangle, the overlay, and its close with the save of the conversation.
 
 #include "capture/ScreenshotManager.h"
+#include "ai/ExchangeSeed.h"
 
 #include "CaptureTestSupport.h"
 #include "ai/AIManager.h"
-#include "app/AppWiring.h"
+#include "app/CaseObjects.h"
 #include "capture/CustomOverlayView.h"
 #include "capture/ScreenSelectionView.h"
 #include "chat/ChatWindowManager.h"
@@ -45,40 +46,9 @@ AIResponse answer(const QString &question)
 class ScreenshotManagerTest : public ::testing::Test
 {
 protected:
-    // The save on close takes the capture through the store's hooks.
-    void SetUp() override
-    {
-        AppWiring::install();
-        // The shared managers start each case as in a new process, whatever
-        // an earlier case in the same one left: no answers, no capture
-        // window, the store as loaded from the emptied defaults.
-        AIManager::shared().resetForNewScreenshot();
-        if (manager.isShowingOverlay())
-            manager.closeOverlay();
-        CurrentConversation::shared().end();
-        manager.handleSelectionCancel();
-        deleteClosedWindows();
-        ConversationManager::shared().loadConversations();
-        log.clear();
-    }
-
-    // The shared manager, AI client and conversations live on into the next
-    // case: leave them as a new process has them, with no window, no pending
-    // start, no answers and nothing saved.
-    void TearDown() override
-    {
-        if (auto *pending = manager.findChild<QTimer *>(QStringLiteral("selectionDelay")))
-            pending->stop();
-        AIManager::shared().resetForNewScreenshot();
-        if (manager.isShowingOverlay())
-            manager.closeOverlay();
-        CurrentConversation::shared().end();
-        manager.handleSelectionCancel();
-        ConversationManager &store = ConversationManager::shared();
-        while (!store.conversations().isEmpty())
-            store.deleteConversation(store.conversations().first());
-        deleteClosedWindows();
-    }
+    // Each case has objects of its own (caseObjects), made as a new process
+    // makes them, and gone with their windows when it ends.
+    void SetUp() override { log.clear(); }
 
     // A main display showing patternFrame, unless another frame is given.
     ScreenDisplay addMainDisplay(
@@ -119,7 +89,7 @@ protected:
     }
 
     FakeScreenSource screens;
-    ScreenshotManager &manager = ScreenshotManager::shared();
+    ScreenshotManager &manager = caseObjects().screenshotManager();
     LogCapture log;
 };
 
@@ -130,7 +100,7 @@ TEST_F(ScreenshotManagerTest, StartClearsAtOnceAndShowsTheSelectionWindowATenthO
     const ScreenDisplay main = addMainDisplay();
     manager.setScreenshotImage(QImage(16, 16, QImage::Format_RGB32));
     manager.setSelectedRect(QRectF(1, 2, 30, 40));
-    AIManager::shared().setResponses({ answer(QStringLiteral("Earlier?")) });
+    ExchangeSeed::setResponses(caseObjects().aiManager(), { answer(QStringLiteral("Earlier?")) });
     QSignalSpy showing(&manager, &ScreenshotManager::isShowingOverlayChanged);
     QSignalSpy image(&manager, &ScreenshotManager::screenshotImageChanged);
     QSignalSpy rect(&manager, &ScreenshotManager::selectedRectChanged);
@@ -155,7 +125,7 @@ TEST_F(ScreenshotManagerTest, StartClearsAtOnceAndShowsTheSelectionWindowATenthO
     EXPECT_EQ(window->backgroundFrame(), patternFrame(main)) << "and painted behind the selection";
     EXPECT_TRUE(QTest::qWaitFor([view] { return view->hasFocus(); }));
     EXPECT_EQ(visibleOverlayWindows().size(), 1);
-    EXPECT_EQ(AIManager::shared().responses().size(), 1)
+    EXPECT_EQ(caseObjects().aiManager().responses().size(), 1)
         << "a start with no overlay leaves the answers alone";
     EXPECT_TRUE(log.lines().isEmpty());
 }
@@ -325,15 +295,15 @@ TEST_F(ScreenshotManagerTest, AnotherWindowTakingTheKeyboardClosesTheOverlayAndS
     addMainDisplay();
     select(QRect(100, 100, 200, 100));
     ASSERT_TRUE(QTest::qWaitForWindowActive(visibleWindow(Level::Floating)));
-    AIManager::shared().setResponses({ answer(QStringLiteral("What is this?")) });
+    ExchangeSeed::setResponses(caseObjects().aiManager(), { answer(QStringLiteral("What is this?")) });
 
     QWidget settings; // opened from the tray while the overlay shows
     settings.show();
     settings.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !manager.isShowingOverlay(); }));
     EXPECT_EQ(visibleWindow(Level::Floating), nullptr);
-    ASSERT_EQ(ConversationManager::shared().conversations().size(), 1);
-    EXPECT_TRUE(ConversationManager::shared().conversations().first().screenshotData().has_value());
+    ASSERT_EQ(caseObjects().conversationManager().conversations().size(), 1);
+    EXPECT_TRUE(caseObjects().conversationManager().conversations().first().screenshotData().has_value());
     EXPECT_EQ(overlayLines(), QStringList { closedLine });
 }
 
@@ -385,18 +355,18 @@ TEST_F(ScreenshotManagerTest, ClosingTheOverlaySavesItsAnswersWithTheCaptureThen
     addMainDisplay();
     select(QRect(100, 100, 200, 100));
     const QImage captured = *manager.screenshotImage();
-    AIManager::shared().setResponses({ answer(QStringLiteral("What is this?")) });
+    ExchangeSeed::setResponses(caseObjects().aiManager(), { answer(QStringLiteral("What is this?")) });
     QSignalSpy image(&manager, &ScreenshotManager::screenshotImageChanged);
 
     manager.closeOverlay();
 
-    const QList<Conversation> &saved = ConversationManager::shared().conversations();
+    const QList<Conversation> &saved = caseObjects().conversationManager().conversations();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().title(), QStringLiteral("What is this?"));
     ASSERT_TRUE(saved.first().screenshotData().has_value()) << "saved before the image was cleared";
     EXPECT_EQ(QImage::fromData(*saved.first().screenshotData()).convertToFormat(QImage::Format_RGB32),
         captured.convertToFormat(QImage::Format_RGB32));
-    EXPECT_TRUE(AIManager::shared().responses().isEmpty()) << "a new conversation";
+    EXPECT_TRUE(caseObjects().aiManager().responses().isEmpty()) << "a new conversation";
     EXPECT_FALSE(manager.isShowingOverlay());
     EXPECT_FALSE(manager.screenshotImage().has_value());
     EXPECT_EQ(manager.selectedRect(), QRectF());
@@ -408,7 +378,7 @@ TEST_F(ScreenshotManagerTest, ClosingTheOverlaySavesItsAnswersWithTheCaptureThen
     select(QRect(100, 100, 200, 100));
     log.clear();
     manager.closeOverlay();
-    EXPECT_EQ(ConversationManager::shared().conversations().size(), 1);
+    EXPECT_EQ(caseObjects().conversationManager().conversations().size(), 1);
     EXPECT_EQ(overlayLines(), QStringList { closedLine });
     EXPECT_TRUE(visibleOverlayWindows().isEmpty());
 }
@@ -418,16 +388,16 @@ TEST_F(ScreenshotManagerTest, StartWhileTheOverlayShowsClosesItAsItsOwnCloseWoul
     addMainDisplay();
     select(QRect(100, 100, 200, 100));
     const QImage first = *manager.screenshotImage();
-    AIManager::shared().setResponses({ answer(QStringLiteral("About the first?")) });
+    ExchangeSeed::setResponses(caseObjects().aiManager(), { answer(QStringLiteral("About the first?")) });
 
     manager.startScreenshotSelection();
-    ASSERT_EQ(ConversationManager::shared().conversations().size(), 1);
-    const Conversation saved = ConversationManager::shared().conversations().first();
+    ASSERT_EQ(caseObjects().conversationManager().conversations().size(), 1);
+    const Conversation saved = caseObjects().conversationManager().conversations().first();
     EXPECT_EQ(saved.title(), QStringLiteral("About the first?"));
     EXPECT_EQ(QImage::fromData(*saved.screenshotData()).convertToFormat(QImage::Format_RGB32),
         first.convertToFormat(QImage::Format_RGB32))
         << "saved with its own screenshot";
-    EXPECT_TRUE(AIManager::shared().responses().isEmpty());
+    EXPECT_TRUE(caseObjects().aiManager().responses().isEmpty());
     EXPECT_EQ(overlayLines(), QStringList { closedLine });
     EXPECT_TRUE(visibleOverlayWindows().isEmpty());
 
@@ -437,14 +407,14 @@ TEST_F(ScreenshotManagerTest, StartWhileTheOverlayShowsClosesItAsItsOwnCloseWoul
     drag(view, { 399, 299 }, { { 400, 300 }, { 600, 400 } });
     ASSERT_TRUE(manager.isShowingOverlay());
     manager.closeOverlay();
-    EXPECT_EQ(ConversationManager::shared().conversations().size(), 1) << "nothing of the first saved again";
+    EXPECT_EQ(caseObjects().conversationManager().conversations().size(), 1) << "nothing of the first saved again";
 
     // An overlay without answers is closed the same way, saving nothing.
     select(QRect(100, 100, 200, 100));
     log.clear();
     manager.startScreenshotSelection();
     EXPECT_EQ(overlayLines(), QStringList { closedLine });
-    EXPECT_EQ(ConversationManager::shared().conversations().size(), 1);
+    EXPECT_EQ(caseObjects().conversationManager().conversations().size(), 1);
 }
 
 TEST_F(ScreenshotManagerTest, ACaptureWhileTheChatIsOpenSavesTheChatFirstAndStartsAfresh)
@@ -453,11 +423,11 @@ TEST_F(ScreenshotManagerTest, ACaptureWhileTheChatIsOpenSavesTheChatFirstAndStar
     // A conversation going on in the chat window, as after the overlay's Chat.
     QImage chatImage(64, 32, QImage::Format_RGB32);
     chatImage.fill(Qt::magenta);
-    AIManager &ai = AIManager::shared();
-    CurrentConversation::shared().start(chatImage);
-    ai.setResponses({ answer(QStringLiteral("About the chat's image?")) });
-    ai.setLastResponse(ai.responses().first());
-    ChatWindowManager &chat = ChatWindowManager::shared();
+    AIManager &ai = caseObjects().aiManager();
+    caseObjects().currentConversation().start(chatImage);
+    ExchangeSeed::setResponses(ai, { answer(QStringLiteral("About the chat's image?")) });
+    ExchangeSeed::setLastResponse(ai, ai.responses().first());
+    ChatWindowManager &chat = caseObjects().chatWindowManager();
     chat.openChatWindowWithHistory(chatImage, ai.responses());
     ASSERT_TRUE(chat.isOpen());
 
@@ -477,7 +447,7 @@ TEST_F(ScreenshotManagerTest, ACaptureWhileTheChatIsOpenSavesTheChatFirstAndStar
     EXPECT_TRUE(ai.responses().isEmpty());
     EXPECT_FALSE(ai.lastResponse().has_value());
     EXPECT_FALSE(chat.isOpen());
-    const QList<Conversation> &saved = ConversationManager::shared().conversations();
+    const QList<Conversation> &saved = caseObjects().conversationManager().conversations();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().title(), QStringLiteral("About the chat's image?"));
     ASSERT_TRUE(saved.first().screenshotData().has_value());
@@ -486,7 +456,7 @@ TEST_F(ScreenshotManagerTest, ACaptureWhileTheChatIsOpenSavesTheChatFirstAndStar
         << "saved with the chat's own screenshot";
 
     // The new capture's answers are saved apart, with its own screenshot.
-    ai.setResponses({ answer(QStringLiteral("About the new capture?")) });
+    ExchangeSeed::setResponses(ai, { answer(QStringLiteral("About the new capture?")) });
     manager.closeOverlay();
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(saved.first().title(), QStringLiteral("About the new capture?"));
@@ -503,24 +473,24 @@ TEST_F(ScreenshotManagerTest, AConversationReopenedWhileTheOverlayShowsTakesItsP
     addMainDisplay();
     select(QRect(100, 100, 200, 100));
     const QImage captured = *manager.screenshotImage();
-    AIManager::shared().setResponses({ answer(QStringLiteral("About the capture?")) });
+    ExchangeSeed::setResponses(caseObjects().aiManager(), { answer(QStringLiteral("About the capture?")) });
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const Conversation saved(QStringLiteral("Saved"), now, std::nullopt,
         { SavedMessage(QStringLiteral("Saved question"), true, now), SavedMessage(QStringLiteral("Saved answer"), false, now) });
 
-    ConversationManager::shared().loadConversation(saved);
+    caseObjects().conversationManager().loadConversation(saved);
 
     EXPECT_FALSE(manager.isShowingOverlay());
     EXPECT_FALSE(manager.screenshotImage().has_value());
     EXPECT_TRUE(visibleOverlayWindows().isEmpty());
     EXPECT_EQ(overlayLines(), QStringList(QStringLiteral("📸 Overlay closed; another conversation took its place")));
-    const QList<Conversation> &conversations = ConversationManager::shared().conversations();
+    const QList<Conversation> &conversations = caseObjects().conversationManager().conversations();
     ASSERT_EQ(conversations.size(), 1);
     EXPECT_EQ(conversations.first().title(), QStringLiteral("About the capture?"));
     EXPECT_EQ(QImage::fromData(*conversations.first().screenshotData()).convertToFormat(QImage::Format_RGB32),
         captured.convertToFormat(QImage::Format_RGB32));
-    ASSERT_EQ(AIManager::shared().responses().size(), 1);
-    EXPECT_EQ(AIManager::shared().responses().first().question, QStringLiteral("Saved question"));
+    ASSERT_EQ(caseObjects().aiManager().responses().size(), 1);
+    EXPECT_EQ(caseObjects().aiManager().responses().first().question, QStringLiteral("Saved question"));
 }
 
 TEST_F(ScreenshotManagerTest, QuickActionAsksTheAIClientAboutTheCapturedImage)
@@ -534,14 +504,14 @@ TEST_F(ScreenshotManagerTest, QuickActionAsksTheAIClientAboutTheCapturedImage)
     manager.handleQuickAction(QuickAction::summarize);
     QTest::qWait(50);
     EXPECT_TRUE(service.requests().isEmpty()) << "nothing to ask about without an image";
-    EXPECT_TRUE(AIManager::shared().responses().isEmpty());
+    EXPECT_TRUE(caseObjects().aiManager().responses().isEmpty());
 
     select(QRect(100, 100, 200, 100));
     const QImage captured = *manager.screenshotImage();
     manager.handleQuickAction(QuickAction::summarize);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !AIManager::shared().responses().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !caseObjects().aiManager().responses().isEmpty(); }, 5000));
 
-    const AIResponse response = AIManager::shared().responses().first();
+    const AIResponse response = caseObjects().aiManager().responses().first();
     EXPECT_EQ(response.action, QuickAction::summarize);
     EXPECT_EQ(response.question, QStringLiteral("Summarize this image"));
     const QList<RecordedRequest> requests = service.requests("POST", "/v1/chat/completions");

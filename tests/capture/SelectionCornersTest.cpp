@@ -3,7 +3,7 @@
 // QT_SCALE_FACTOR 2 and 1.5 (see CMakeLists.txt).
 
 #include "CaptureTestSupport.h"
-#include "app/AppWiring.h"
+#include "app/CaseObjects.h"
 #include "capture/ScreenSelectionView.h"
 #include "capture/ScreenshotManager.h"
 #include "support/FakeScreenSource.h"
@@ -35,14 +35,13 @@ void pointerEvent(QWindow *window, QPoint devicePixel, QEvent::Type type, Qt::Mo
 
 TEST(SelectionCornersTest, ASelectionStartsAtTheDevicePixelTheDragStartedAt)
 {
-    AppWiring::install();
     QScreen *screen = QGuiApplication::primaryScreen();
     const qreal ratio = screen->devicePixelRatio();
     FakeScreenSource screens;
     const ScreenDisplay main = FakeScreenSource::display(QStringLiteral("main"), screen->geometry(), ratio);
     screens.addDisplay(main, patternFrame(main));
 
-    ScreenshotManager &manager = ScreenshotManager::shared();
+    ScreenshotManager &manager = caseObjects().screenshotManager();
     manager.startScreenshotSelection();
     ASSERT_TRUE(
         QTest::qWaitFor([] { return visibleWindow(KeyableOverlayWindow::Level::ScreenSaver); }, 2000));

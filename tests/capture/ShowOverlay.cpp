@@ -20,6 +20,7 @@
 // type into it (xdotool), then takes held.png.
 
 #include "OverlayHost.h"
+#include "app/AppObjects.h"
 #include "ai/AIManager.h"
 #include "capture/CustomOverlayView.h"
 #include "chat/ChatWindowManager.h"
@@ -136,6 +137,7 @@ int main(int argc, char *argv[])
     LoopbackGuard::pointEndpointsAtClosedLoopbackPort();
 
     QApplication app(argc, argv);
+    AppObjects objects;
     QCommandLineParser parser;
     parser.addPositionalArgument(
         QStringLiteral("capture"), QStringLiteral("The captured region (PNG), or none."));
@@ -208,9 +210,9 @@ int main(int argc, char *argv[])
         painter.drawImage(selection->topLeft(), *capture);
     }
     auto *host = new OverlayHost(frozen);
-    CurrentConversation::shared().start(capture);
+    objects.currentConversation().start(capture);
     auto *overlay = new CustomOverlayView(
-        CurrentConversation::shared(), ChatWindowManager::shared(), *selection, capture, [](QuickAction) {},
+        objects.currentConversation(), objects.chatWindowManager(), *selection, capture, [](QuickAction) {},
         [] { std::printf("the overlay asked to close\n"); });
     host->setOverlay(overlay);
     host->show();
@@ -249,14 +251,14 @@ int main(int argc, char *argv[])
         QTest::keyClicks(field, question);
         QTest::keyClick(field, Qt::Key_Return);
         QTest::qWait(900);
-        if (AIManager::shared().isProcessing()) {
+        if (objects.aiManager().isProcessing()) {
             describe(*overlay, "working");
             save(picture(host), out, QStringLiteral("working.png"));
         } else if (!serviceDown) {
             fail(QStringLiteral("the question did not start an analysis"));
         }
 
-        if (!QTest::qWaitFor([] { return AIManager::shared().lastResponse().has_value(); }, 10000))
+        if (!QTest::qWaitFor([&objects] { return objects.aiManager().lastResponse().has_value(); }, 10000))
             fail(QStringLiteral("no answer arrived"));
         // The box's spring, the 0.3 s pause and the follow-up field's spring.
         QTest::qWait(1800);

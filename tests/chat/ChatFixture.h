@@ -1,14 +1,16 @@
 #pragma once
 
 #include "ChatSamples.h"
+#include "ai/ExchangeSeed.h"
 #include "ai/AIManager.h"
-#include "app/AppWiring.h"
+#include "app/CaseObjects.h"
 #include "chat/ChatInputField.h"
 #include "chat/ChatPanelView.h"
 #include "chat/ChatWindowManager.h"
 #include "chat/ChatWindowView.h"
 #include "chat/ScreenshotPanelView.h"
 #include "chat/SymbolButton.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
@@ -25,43 +27,36 @@
 
 #include <gtest/gtest.h>
 
-// The chat window as the application wires it, talking through the shared
-// AI client to a fake service on loopback. Every case starts with the chat
-// closed, no current conversation and the sidebar hidden, so that the cases
-// also run one after another in one process.
-// Animations that end do so at once; timers run as they would.
+// The chat window as the application wires it (the case's own objects),
+// talking through the AI client to a fake service on loopback. Every case
+// starts with the chat closed, no current conversation and the sidebar
+// hidden. Animations that end do so at once; timers run as they would.
 class ChatFixture : public ::testing::Test
 {
 public:
     ChatFixture()
         : endpoints(service.baseUrl())
     {
-        UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-test-key"));
+        UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("sk-test-key"));
         AnimatedValue::setFinishAtOnce(true);
-        AppWiring::install();
-        resetSharedState();
     }
 
-    ~ChatFixture() override
-    {
-        resetSharedState();
-        AnimatedValue::setFinishAtOnce(false);
-    }
+    ~ChatFixture() override { AnimatedValue::setFinishAtOnce(false); }
 
-    static void resetSharedState()
+    // Within a case, back to where it started: the chat closed, the
+    // conversation ended without saving what it holds, the sidebar hidden.
+    static void startOver()
     {
-        ChatWindowManager &chat = ChatWindowManager::shared();
+        ChatWindowManager &chat = caseObjects().chatWindowManager();
         if (chat.chatWindow() || chat.isOpen()) {
             chat.closeWindow();
             EXPECT_TRUE(QTest::qWaitFor([&chat] { return !chat.chatWindow(); }, 2000));
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         chat.setIsProcessing(false);
-        chat.setCaptureHoldsKeys({});
-        // Ended without saving what the case left.
-        AIManager::shared().resetForNewScreenshot();
-        CurrentConversation::shared().end();
-        ConversationManager &conversations = ConversationManager::shared();
+        ExchangeSeed::reset(caseObjects().aiManager());
+        caseObjects().currentConversation().end();
+        ConversationManager &conversations = caseObjects().conversationManager();
         if (conversations.isSidebarExpanded())
             conversations.toggleSidebar();
     }
@@ -74,9 +69,9 @@ public:
     ChatWindowView *open(
         const QList<AIResponse> &responses = {}, const std::optional<QImage> &screenshot = image())
     {
-        CurrentConversation::shared().start(screenshot);
-        AIManager::shared().setResponses(responses);
-        ChatWindowManager &chat = ChatWindowManager::shared();
+        caseObjects().currentConversation().start(screenshot);
+        ExchangeSeed::setResponses(caseObjects().aiManager(), responses);
+        ChatWindowManager &chat = caseObjects().chatWindowManager();
         chat.openChatWindowWithHistory(screenshot.value_or(QImage()), responses);
         if (!screenshot)
             chat.setCurrentScreenshot(std::nullopt);
@@ -92,23 +87,23 @@ public:
     // these answers, as a capture's road does; gives it as the list holds it.
     static Conversation saveConversation(const std::optional<QImage> &screenshot, const QList<AIResponse> &answers)
     {
-        CurrentConversation &current = CurrentConversation::shared();
+        CurrentConversation &current = caseObjects().currentConversation();
         current.start(screenshot);
-        AIManager::shared().setResponses(answers);
+        ExchangeSeed::setResponses(caseObjects().aiManager(), answers);
         current.end();
-        return ConversationManager::shared().conversations().first();
+        return caseObjects().conversationManager().conversations().first();
     }
 
     // The conversation with that identifier as the store holds it now.
     static Conversation stored(const QUuid &id)
     {
-        return ConversationManager::shared().conversation(id).value_or(
+        return caseObjects().conversationManager().conversation(id).value_or(
             Conversation(QString(), QDateTime(), std::nullopt, {}));
     }
 
     static ChatWindowView *view()
     {
-        return qobject_cast<ChatWindowView *>(ChatWindowManager::shared().chatWindow());
+        return qobject_cast<ChatWindowView *>(caseObjects().chatWindowManager().chatWindow());
     }
     static ChatInputField *input() { return view()->chatPanel()->inputField(); }
 
@@ -122,18 +117,18 @@ public:
 
     static bool waitForAnswer()
     {
-        return QTest::qWaitFor([] { return !ChatWindowManager::shared().isProcessing(); }, 10000);
+        return QTest::qWaitFor([] { return !caseObjects().chatWindowManager().isProcessing(); }, 10000);
     }
 
     static bool waitForWindowGone()
     {
-        return QTest::qWaitFor([] { return !ChatWindowManager::shared().chatWindow(); }, 2000);
+        return QTest::qWaitFor([] { return !caseObjects().chatWindowManager().chatWindow(); }, 2000);
     }
 
     static QStringList transcript()
     {
         QStringList lines;
-        for (const ChatMessage &message : ChatWindowManager::shared().messages())
+        for (const ChatMessage &message : caseObjects().chatWindowManager().messages())
             lines << (message.isUser() ? QStringLiteral("user:") : QStringLiteral("ai:")) + message.content();
         return lines;
     }

@@ -1,4 +1,6 @@
 #include "ChatFixture.h"
+#include "ai/ExchangeSeed.h"
+#include "app/CaseObjects.h"
 #include "capture/CustomOverlayView.h"
 #include "capture/ScreenshotManager.h"
 
@@ -16,7 +18,7 @@ AIResponse answer(const QString &question, const QString &content, const QDateTi
 
 qsizetype savedCount()
 {
-    return ConversationManager::shared().conversations().size();
+    return caseObjects().conversationManager().conversations().size();
 }
 
 } // namespace
@@ -35,7 +37,7 @@ TEST(ChatMessageTest, MessagesAreEqualOnlyByIdentity)
 
 TEST_F(ChatWindowManagerTest, OpensWithTwoLinesPerAnswerInOneWindow)
 {
-    ChatWindowManager &manager = ChatWindowManager::shared();
+    ChatWindowManager &manager = caseObjects().chatWindowManager();
     QStringList order;
     QObject context;
     QObject::connect(
@@ -115,23 +117,23 @@ TEST_F(ChatWindowManagerTest, EveryCloseSavesOnceResetsAndTakesTheWindowDown)
         // A second request before the window has gone changes nothing.
         if (window)
             window->close();
-        ChatWindowManager::shared().closeWindow();
+        caseObjects().chatWindowManager().closeWindow();
 
         EXPECT_EQ(savedCount(), before + 1);
-        EXPECT_EQ(ConversationManager::shared().conversations().first().messages().size(), 2);
+        EXPECT_EQ(caseObjects().conversationManager().conversations().first().messages().size(), 2);
         EXPECT_EQ(log.lines().count(QStringLiteral("💬 Chat window closed and conversation saved")), 1);
         EXPECT_EQ(log.lines().count(QStringLiteral("🔄 AI Manager reset - cleared all responses")), 1);
-        EXPECT_TRUE(AIManager::shared().responses().isEmpty());
-        EXPECT_FALSE(ChatWindowManager::shared().isOpen());
+        EXPECT_TRUE(caseObjects().aiManager().responses().isEmpty());
+        EXPECT_FALSE(caseObjects().chatWindowManager().isOpen());
         ASSERT_TRUE(waitForWindowGone());
-        EXPECT_TRUE(ChatWindowManager::shared().messages().isEmpty());
-        EXPECT_FALSE(ChatWindowManager::shared().currentScreenshot().has_value());
+        EXPECT_TRUE(caseObjects().chatWindowManager().messages().isEmpty());
+        EXPECT_FALSE(caseObjects().chatWindowManager().currentScreenshot().has_value());
     }
 
     // A close after the window has gone finds nothing more to save.
     log.clear();
     const qsizetype before = savedCount();
-    ChatWindowManager::shared().closeWindow();
+    caseObjects().chatWindowManager().closeWindow();
     EXPECT_EQ(savedCount(), before);
     EXPECT_TRUE(log.contains(QStringLiteral("💾 No AI responses to save")));
 }
@@ -141,7 +143,7 @@ TEST_F(ChatWindowManagerTest, EveryCloseSavesOnceResetsAndTakesTheWindowDown)
 TEST_F(ChatWindowManagerTest, AnOpenRightAfterACloseKeepsTheNewWindow)
 {
     open({ answer(QStringLiteral("old"), QStringLiteral("old answer")) });
-    ChatWindowManager &manager = ChatWindowManager::shared();
+    ChatWindowManager &manager = caseObjects().chatWindowManager();
     manager.closeWindow();
     const QImage second = image(7);
     manager.openChatWindowWithHistory(
@@ -163,12 +165,12 @@ TEST_F(ChatWindowManagerTest, AnOpenRightAfterACloseKeepsTheNewWindow)
 TEST_F(ChatWindowManagerTest, ALateAnswerIsDroppedAfterACloseOrAReopen)
 {
     enum class MoveOn { Close, CloseAndReopen, Reopen, OpenSaved, DeleteShown };
-    ConversationManager &store = ConversationManager::shared();
-    CurrentConversation::shared().start(image(3));
-    AIManager::shared().setResponses({ answer(QStringLiteral("saved q"), QStringLiteral("saved a")) });
+    ConversationManager &store = caseObjects().conversationManager();
+    caseObjects().currentConversation().start(image(3));
+    ExchangeSeed::setResponses(caseObjects().aiManager(), { answer(QStringLiteral("saved q"), QStringLiteral("saved a")) });
     store.saveCurrentConversation();
     const Conversation saved = store.conversations().first();
-    resetSharedState();
+    startOver();
 
     for (const MoveOn moveOn :
         { MoveOn::Close, MoveOn::CloseAndReopen, MoveOn::Reopen, MoveOn::OpenSaved, MoveOn::DeleteShown }) {
@@ -186,16 +188,16 @@ TEST_F(ChatWindowManagerTest, ALateAnswerIsDroppedAfterACloseOrAReopen)
         }
         const qsizetype requests = chatRequests().size();
         send(QStringLiteral("Anything else?"));
-        ASSERT_TRUE(ChatWindowManager::shared().isProcessing());
+        ASSERT_TRUE(caseObjects().chatWindowManager().isProcessing());
         ASSERT_TRUE(QTest::qWaitFor([&] { return chatRequests().size() == requests + 1; }, 5000));
 
         QStringList expected;
         switch (moveOn) {
         case MoveOn::Close:
-            ChatWindowManager::shared().closeWindow();
+            caseObjects().chatWindowManager().closeWindow();
             break;
         case MoveOn::CloseAndReopen:
-            ChatWindowManager::shared().closeWindow();
+            caseObjects().chatWindowManager().closeWindow();
             open({ answer(QStringLiteral("next"), QStringLiteral("screenshot")) });
             expected = QStringList({ "user:next", "ai:screenshot" });
             break;
@@ -211,25 +213,25 @@ TEST_F(ChatWindowManagerTest, ALateAnswerIsDroppedAfterACloseOrAReopen)
             store.deleteConversation(saved);
             break;
         }
-        EXPECT_FALSE(ChatWindowManager::shared().isProcessing());
-        EXPECT_FALSE(AIManager::shared().isProcessing());
-        const QList<AIResponse> answersBefore = AIManager::shared().responses();
+        EXPECT_FALSE(caseObjects().chatWindowManager().isProcessing());
+        EXPECT_FALSE(caseObjects().aiManager().isProcessing());
+        const QList<AIResponse> answersBefore = caseObjects().aiManager().responses();
 
         // The answer comes back to the AI client, which drops it too.
         QTest::qWait(1200);
         EXPECT_EQ(chatRequests().size(), requests + 1);
-        EXPECT_FALSE(ChatWindowManager::shared().isProcessing());
+        EXPECT_FALSE(caseObjects().chatWindowManager().isProcessing());
         EXPECT_EQ(transcript(), expected);
-        EXPECT_EQ(AIManager::shared().responses().size(), answersBefore.size());
+        EXPECT_EQ(caseObjects().aiManager().responses().size(), answersBefore.size());
         if (moveOn == MoveOn::OpenSaved) {
             // Closing stores nothing new in the saved conversation.
-            ChatWindowManager::shared().closeWindow();
+            caseObjects().chatWindowManager().closeWindow();
             const auto kept = std::find_if(store.conversations().cbegin(), store.conversations().cend(),
                 [&saved](const Conversation &conversation) { return conversation.id() == saved.id(); });
             ASSERT_NE(kept, store.conversations().cend());
             EXPECT_EQ(kept->messages().size(), 2);
         }
-        resetSharedState();
+        startOver();
     }
 }
 
@@ -237,7 +239,7 @@ TEST_F(ChatWindowManagerTest, ClosingWithoutAnswersOrWhileViewingStoresNothingBu
 {
     open();
     const qsizetype before = savedCount();
-    ChatWindowManager::shared().closeWindow();
+    caseObjects().chatWindowManager().closeWindow();
     EXPECT_EQ(savedCount(), before);
     EXPECT_TRUE(log.contains(QStringLiteral("💾 No AI responses to save")));
     ASSERT_TRUE(waitForWindowGone());
@@ -248,10 +250,10 @@ TEST_F(ChatWindowManagerTest, ClosingWithoutAnswersOrWhileViewingStoresNothingBu
 // all as one conversation.
 TEST_F(ChatWindowManagerTest, TheOverlaysChatHandsTheConversationOverWithoutSavingIt)
 {
-    ScreenshotManager &capture = ScreenshotManager::shared();
+    ScreenshotManager &capture = caseObjects().screenshotManager();
     capture.setScreenshotImage(image(3));
     capture.showOverlay();
-    AIManager::shared().setResponses({ answer(QStringLiteral("What is it?"), QStringLiteral("A chart.")) });
+    ExchangeSeed::setResponses(caseObjects().aiManager(), { answer(QStringLiteral("What is it?"), QStringLiteral("A chart.")) });
     ASSERT_TRUE(capture.isShowingOverlay());
     CustomOverlayView *overlay = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets())
@@ -260,16 +262,16 @@ TEST_F(ChatWindowManagerTest, TheOverlaysChatHandsTheConversationOverWithoutSavi
     ASSERT_NE(overlay, nullptr);
     const qsizetype before = savedCount();
 
-    overlay->openChatWindow(AIManager::shared().responses().last());
+    overlay->openChatWindow(caseObjects().aiManager().responses().last());
 
     EXPECT_FALSE(capture.isShowingOverlay());
     EXPECT_EQ(savedCount(), before);
-    EXPECT_EQ(AIManager::shared().responses().size(), 1);
+    EXPECT_EQ(caseObjects().aiManager().responses().size(), 1);
     EXPECT_TRUE(
         log.contains(QStringLiteral("📸 Overlay closed; the conversation goes on in the chat window")));
     EXPECT_EQ(transcript(), QStringList({ "user:What is it?", "ai:A chart." }));
 
-    ChatWindowManager::shared().closeWindow();
+    caseObjects().chatWindowManager().closeWindow();
     EXPECT_EQ(savedCount(), before + 1);
-    EXPECT_EQ(ConversationManager::shared().conversations().first().messages().size(), 2);
+    EXPECT_EQ(caseObjects().conversationManager().conversations().first().messages().size(), 2);
 }

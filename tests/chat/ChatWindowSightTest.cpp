@@ -2,6 +2,7 @@
 // window, read back pixel by pixel.
 
 #include "ChatFixture.h"
+#include "app/CaseObjects.h"
 #include "chat/ConversationGroupView.h"
 #include "chat/ConversationRowView.h"
 #include "chat/ConversationSidebarView.h"
@@ -106,7 +107,7 @@ void saveConversations(int n)
         ChatFixture::saveConversation(ChatFixture::image(i),
             { answer(QStringLiteral("Saved question %1").arg(i), QStringLiteral("An answer")) });
     }
-    ChatFixture::resetSharedState();
+    ChatFixture::startOver();
 }
 
 QList<ConversationRowView *> sidebarRows()
@@ -309,7 +310,7 @@ TEST_F(ChatWindowSightTest, TheTrashButtonShowsOnTheRowUnderThePointer)
 {
     saveConversations(3);
     open();
-    ConversationManager::shared().toggleSidebar();
+    caseObjects().conversationManager().toggleSidebar();
     settle();
     ChatWindowView *chat = view();
     ASSERT_GE(sidebarRows().size(), 3);
@@ -331,7 +332,7 @@ TEST_F(ChatWindowSightTest, TheTrashButtonShowsOnTheRowUnderThePointer)
 // bottom: its empty list looks the same all the way down.
 TEST_F(ChatWindowSightTest, TheSidebarOpenedExpandedIsAsTallAsTheWindow)
 {
-    ConversationManager &store = ConversationManager::shared();
+    ConversationManager &store = caseObjects().conversationManager();
     for (const Conversation &conversation : QList<Conversation>(store.conversations()))
         store.deleteConversation(conversation);
     store.toggleSidebar();
@@ -352,7 +353,7 @@ TEST_F(ChatWindowSightTest, DeletingARowKeepsTheListsPlace)
 {
     saveConversations(30);
     open();
-    ConversationManager::shared().toggleSidebar();
+    caseObjects().conversationManager().toggleSidebar();
     settle();
     QScrollBar *bar = view()->sidebar()->scrollArea()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 400);

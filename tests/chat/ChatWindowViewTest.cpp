@@ -1,4 +1,5 @@
 #include "ChatFixture.h"
+#include "app/CaseObjects.h"
 #include "chat/ChatTexts.h"
 #include "chat/ConversationGroupView.h"
 #include "chat/ConversationRowView.h"
@@ -97,7 +98,7 @@ TEST_F(ChatWindowViewTest, AFollowUpIsTrimmedSentAboutTheScreenshotAndAnswered)
     EXPECT_FALSE(input()->isEnabled());
     ASSERT_NE(view()->chatPanel()->transcript()->typingRow(), nullptr);
     // A second question while the first waits does nothing.
-    EXPECT_FALSE(ChatWindowManager::shared().sendMessage(QStringLiteral("another")));
+    EXPECT_FALSE(caseObjects().chatWindowManager().sendMessage(QStringLiteral("another")));
 
     ASSERT_TRUE(waitForAnswer());
     EXPECT_EQ(transcript().last(), QStringLiteral("ai:It goes up."));
@@ -107,7 +108,7 @@ TEST_F(ChatWindowViewTest, AFollowUpIsTrimmedSentAboutTheScreenshotAndAnswered)
     ASSERT_EQ(chatRequests().size(), 1);
     EXPECT_TRUE(sentPrompt(0).endsWith(QStringLiteral("And the trend?")));
     // The answer the overlay handed over, then the follow-up's.
-    EXPECT_EQ(AIManager::shared().responses().size(), 2);
+    EXPECT_EQ(caseObjects().aiManager().responses().size(), 2);
 }
 
 TEST_F(ChatWindowViewTest, ASendIsRefusedWhenBlankOrWithoutAScreenshot)
@@ -123,7 +124,7 @@ TEST_F(ChatWindowViewTest, ASendIsRefusedWhenBlankOrWithoutAScreenshot)
     EXPECT_DOUBLE_EQ(sendButton->scale(), 0.8);
     EXPECT_EQ(sendButton->look().colour, ChatPanelView::sendButtonColor(false, true));
     QTest::keyClick(input(), Qt::Key_Return);
-    EXPECT_TRUE(ChatWindowManager::shared().messages().isEmpty());
+    EXPECT_TRUE(caseObjects().chatWindowManager().messages().isEmpty());
 
     // Text without a screenshot stays in the field and nothing is added.
     input()->clear();
@@ -131,7 +132,7 @@ TEST_F(ChatWindowViewTest, ASendIsRefusedWhenBlankOrWithoutAScreenshot)
     EXPECT_TRUE(sendButton->isEnabled());
     EXPECT_EQ(sendButton->look().colour, Palette::blue());
     EXPECT_EQ(input()->toPlainText(), QStringLiteral("Hello"));
-    EXPECT_TRUE(ChatWindowManager::shared().messages().isEmpty());
+    EXPECT_TRUE(caseObjects().chatWindowManager().messages().isEmpty());
     EXPECT_TRUE(chatRequests().isEmpty());
 }
 
@@ -192,10 +193,10 @@ TEST_F(ChatWindowViewTest, AFailedRequestShowsTheErrorTextAsTheAnswer)
     open();
     send(QStringLiteral("Why?"));
     ASSERT_TRUE(waitForAnswer());
-    ASSERT_EQ(ChatWindowManager::shared().messages().size(), 2);
-    const ChatMessage &reply = ChatWindowManager::shared().messages().last();
+    ASSERT_EQ(caseObjects().chatWindowManager().messages().size(), 2);
+    const ChatMessage &reply = caseObjects().chatWindowManager().messages().last();
     EXPECT_FALSE(reply.isUser());
-    EXPECT_EQ(reply.content(), AIManager::shared().responses().last().content);
+    EXPECT_EQ(reply.content(), caseObjects().aiManager().responses().last().content);
     EXPECT_FALSE(reply.content().isEmpty());
 }
 
@@ -209,8 +210,8 @@ TEST_F(ChatWindowViewTest, ClearKeepsTheScreenshotAndTheContext)
     open();
     send(QStringLiteral("What is it?"));
     ASSERT_TRUE(waitForAnswer());
-    ConversationManager::shared().saveCurrentConversation();
-    ASSERT_TRUE(ConversationManager::shared().currentConversation().has_value());
+    caseObjects().conversationManager().saveCurrentConversation();
+    ASSERT_TRUE(caseObjects().conversationManager().currentConversation().has_value());
 
     FakeReply slow = FakeReply::chatCompletion(QStringLiteral("Bright red."));
     slow.delay = std::chrono::milliseconds(300);
@@ -218,11 +219,11 @@ TEST_F(ChatWindowViewTest, ClearKeepsTheScreenshotAndTheContext)
     send(QStringLiteral("Which shade?"));
     click(view()->chatPanel()->clearButton());
 
-    EXPECT_TRUE(ChatWindowManager::shared().messages().isEmpty());
-    EXPECT_TRUE(AIManager::shared().responses().isEmpty());
-    EXPECT_FALSE(AIManager::shared().lastResponse().has_value());
-    EXPECT_FALSE(ConversationManager::shared().currentConversation().has_value());
-    EXPECT_TRUE(ChatWindowManager::shared().currentScreenshot().has_value());
+    EXPECT_TRUE(caseObjects().chatWindowManager().messages().isEmpty());
+    EXPECT_TRUE(caseObjects().aiManager().responses().isEmpty());
+    EXPECT_FALSE(caseObjects().aiManager().lastResponse().has_value());
+    EXPECT_FALSE(caseObjects().conversationManager().currentConversation().has_value());
+    EXPECT_TRUE(caseObjects().chatWindowManager().currentScreenshot().has_value());
     EXPECT_NE(view()->chatPanel()->transcript()->emptyState(), nullptr);
     EXPECT_NE(view()->chatPanel()->transcript()->typingRow(), nullptr);
 
@@ -255,11 +256,11 @@ TEST_F(ChatWindowViewTest, CtrlWAndEscapeCloseOtherKeysReachTheInput)
         open();
         input()->setFocus();
         QTest::keyClick(input(), c.key, c.modifiers);
-        EXPECT_EQ(ChatWindowManager::shared().isOpen(), !c.closes);
+        EXPECT_EQ(caseObjects().chatWindowManager().isOpen(), !c.closes);
         if (!c.closes && c.modifiers == Qt::NoModifier) {
             EXPECT_EQ(input()->toPlainText(), QStringLiteral("w"));
         }
-        resetSharedState();
+        startOver();
     }
 }
 
@@ -269,10 +270,10 @@ TEST_F(ChatWindowViewTest, EscapeMeantForAnotherWindowLeavesTheChatOpen)
 {
     ChatWindowView *chat = open();
     bool captureShows = true;
-    ChatWindowManager::shared().setCaptureHoldsKeys([&captureShows] { return captureShows; });
+    caseObjects().chatWindowManager().setCaptureHoldsKeys([&captureShows] { return captureShows; });
     QTest::keyClick(input(), Qt::Key_Escape);
     QTest::keyClick(input(), Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(ChatWindowManager::shared().isOpen());
+    EXPECT_TRUE(caseObjects().chatWindowManager().isOpen());
 
     captureShows = false;
     QWidget other;
@@ -281,12 +282,12 @@ TEST_F(ChatWindowViewTest, EscapeMeantForAnotherWindowLeavesTheChatOpen)
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     QTest::keyClick(&other, Qt::Key_Escape);
-    EXPECT_TRUE(ChatWindowManager::shared().isOpen());
+    EXPECT_TRUE(caseObjects().chatWindowManager().isOpen());
 
     chat->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(chat));
     QTest::keyClick(input(), Qt::Key_Escape);
-    EXPECT_FALSE(ChatWindowManager::shared().isOpen());
+    EXPECT_FALSE(caseObjects().chatWindowManager().isOpen());
 }
 
 // Follow-ups asked in a conversation opened from the sidebar are kept in
@@ -297,12 +298,12 @@ TEST_F(ChatWindowViewTest, FollowUpsInAConversationOpenedFromTheSidebarAreKept)
     const Conversation older
         = saveConversation(image(2), { answer(QStringLiteral("Older question"), QStringLiteral("Older answer")) });
     saveConversation(image(3), { answer(QStringLiteral("Newer question"), QStringLiteral("Newer answer")) });
-    ConversationManager &store = ConversationManager::shared();
+    ConversationManager &store = caseObjects().conversationManager();
     ASSERT_EQ(store.conversations().at(1).id(), older.id());
     const qsizetype count = store.conversations().size();
 
     open();
-    ConversationManager::shared().toggleSidebar();
+    caseObjects().conversationManager().toggleSidebar();
     settle();
     ConversationRowView *row = rowOf(older.id());
     ASSERT_NE(row, nullptr);
@@ -345,7 +346,7 @@ TEST_F(ChatWindowViewTest, FollowUpsInAConversationOpenedFromTheSidebarAreKept)
 TEST_F(ChatWindowViewTest, ClicksBesideTheInputKeepTheKeyboardInIt)
 {
     open({ answer(QStringLiteral("q"), QStringLiteral("an answer")) });
-    ConversationManager::shared().toggleSidebar();
+    caseObjects().conversationManager().toggleSidebar();
     settle();
     ChatWindowView *chat = view();
     QScrollArea *transcriptArea = chat->chatPanel()->transcriptScrollArea();
@@ -377,14 +378,14 @@ TEST_F(ChatWindowViewTest, TheSidebarOpensClosesAndListsTheSavedConversationsByA
     EXPECT_TRUE(openButton->isVisible());
     EXPECT_DOUBLE_EQ(chat->sidebarPresence(), 0);
     click(openButton);
-    EXPECT_TRUE(ConversationManager::shared().isSidebarExpanded());
+    EXPECT_TRUE(caseObjects().conversationManager().isSidebarExpanded());
     EXPECT_FALSE(openButton->isVisible());
     EXPECT_DOUBLE_EQ(chat->sidebarPresence(), 1);
     EXPECT_EQ(chat->sidebar()->geometry().width(), 300);
     EXPECT_EQ(chat->screenshotPanel()->width(), 400);
 
     ConversationSidebarView *sidebar = chat->sidebar();
-    const qsizetype count = ConversationManager::shared().conversations().size();
+    const qsizetype count = caseObjects().conversationManager().conversations().size();
     EXPECT_EQ(sidebar->countLabel()->text(), QString::number(count) + QStringLiteral(" saved"));
     EXPECT_EQ(sidebar->showsPlaceholder(), count == 0);
     QStringList titles;
@@ -395,14 +396,14 @@ TEST_F(ChatWindowViewTest, TheSidebarOpensClosesAndListsTheSavedConversationsByA
         EXPECT_EQ(group->findChild<PlainLabel *>(QStringLiteral("groupCount"))->text(),
             QString::number(group->rows().size()));
     }
-    const QList<ConversationGroup> groups = ConversationManager::shared().groupedConversations();
+    const QList<ConversationGroup> groups = caseObjects().conversationManager().groupedConversations();
     QStringList expected;
     for (const ConversationGroup &group : groups)
         expected << group.title;
     EXPECT_EQ(titles, expected);
 
     click(sidebar->closeButton());
-    EXPECT_FALSE(ConversationManager::shared().isSidebarExpanded());
+    EXPECT_FALSE(caseObjects().conversationManager().isSidebarExpanded());
     EXPECT_TRUE(openButton->isVisible());
     EXPECT_EQ(chat->sidebarPresence(), 0);
 }
@@ -412,7 +413,7 @@ TEST_F(ChatWindowViewTest, TheSidebarOpensClosesAndListsTheSavedConversationsByA
 // was saved without one.
 TEST_F(ChatWindowViewTest, ARowOpensItsConversationAndItsDeleteButtonOnlyDeletes)
 {
-    ConversationManager &store = ConversationManager::shared();
+    ConversationManager &store = caseObjects().conversationManager();
     const Conversation withImage
         = saveConversation(image(4), { answer(QStringLiteral("With image"), QStringLiteral("a")) });
     const Conversation withoutImage
@@ -432,8 +433,8 @@ TEST_F(ChatWindowViewTest, ARowOpensItsConversationAndItsDeleteButtonOnlyDeletes
     settle();
     EXPECT_EQ(rowOf(withImage.id()), nullptr);
     EXPECT_FALSE(store.currentConversation().has_value());
-    EXPECT_TRUE(ChatWindowManager::shared().messages().isEmpty());
-    EXPECT_EQ(ChatWindowManager::shared().currentScreenshot(), shown);
+    EXPECT_TRUE(caseObjects().chatWindowManager().messages().isEmpty());
+    EXPECT_EQ(caseObjects().chatWindowManager().currentScreenshot(), shown);
 
     // A conversation saved without a screenshot shows none: the one shown
     // before is not its own, and nothing is asked or saved about it.
@@ -443,7 +444,7 @@ TEST_F(ChatWindowViewTest, ARowOpensItsConversationAndItsDeleteButtonOnlyDeletes
     click(row);
     EXPECT_EQ(store.currentConversation()->id(), withoutImage.id());
     EXPECT_EQ(transcript(), QStringList({ "user:Without image", "ai:b" }));
-    EXPECT_FALSE(ChatWindowManager::shared().currentScreenshot().has_value());
+    EXPECT_FALSE(caseObjects().chatWindowManager().currentScreenshot().has_value());
     EXPECT_FALSE(view()->screenshotPanel()->imageView()->image().has_value());
     send(QStringLiteral("What is in it?"));
     EXPECT_EQ(input()->toPlainText(), QStringLiteral("What is in it?"));
@@ -465,7 +466,7 @@ TEST_F(ChatWindowViewTest, SwitchingConversationsInTheSidebarKeepsEachOneWhole)
         firstImage, { answer(QStringLiteral("First question"), QStringLiteral("First answer")) });
     const Conversation second = saveConversation(
         secondImage, { answer(QStringLiteral("Second question"), QStringLiteral("Second answer")) });
-    const qsizetype count = ConversationManager::shared().conversations().size();
+    const qsizetype count = caseObjects().conversationManager().conversations().size();
     service.enqueue("POST", "/v1/chat/completions", FakeReply::chatCompletion(QStringLiteral("About the capture.")));
     service.enqueue("POST", "/v1/chat/completions", FakeReply::chatCompletion(QStringLiteral("More on the first.")));
     service.enqueue("POST", "/v1/chat/completions", FakeReply::chatCompletion(QStringLiteral("More on the second.")));
@@ -474,11 +475,11 @@ TEST_F(ChatWindowViewTest, SwitchingConversationsInTheSidebarKeepsEachOneWhole)
     open();
     send(QStringLiteral("What is captured?"));
     ASSERT_TRUE(waitForAnswer());
-    ConversationManager::shared().toggleSidebar();
+    caseObjects().conversationManager().toggleSidebar();
     settle();
 
     click(rowOf(first.id()));
-    EXPECT_EQ(ConversationManager::shared().conversations().size(), count + 1) << "the capture's was saved";
+    EXPECT_EQ(caseObjects().conversationManager().conversations().size(), count + 1) << "the capture's was saved";
     send(QStringLiteral("And the first?"));
     ASSERT_TRUE(waitForAnswer());
     EXPECT_TRUE(sentPrompt(1).contains(QStringLiteral("Original question: First question\n")));
@@ -487,7 +488,7 @@ TEST_F(ChatWindowViewTest, SwitchingConversationsInTheSidebarKeepsEachOneWhole)
     settle();
     click(rowOf(second.id()));
     EXPECT_EQ(transcript(), QStringList({ "user:Second question", "ai:Second answer" }));
-    EXPECT_EQ(ChatWindowManager::shared().currentScreenshot()->convertToFormat(secondImage.format()), secondImage);
+    EXPECT_EQ(caseObjects().chatWindowManager().currentScreenshot()->convertToFormat(secondImage.format()), secondImage);
     QStringList firstLines;
     const Conversation firstNow = stored(first.id());
     for (const SavedMessage &message : firstNow.messages())
@@ -500,7 +501,7 @@ TEST_F(ChatWindowViewTest, SwitchingConversationsInTheSidebarKeepsEachOneWhole)
     EXPECT_FALSE(sentPrompt(2).contains(QStringLiteral("More on the first.")));
     QTest::keyClick(input(), Qt::Key_Escape);
 
-    EXPECT_EQ(ConversationManager::shared().conversations().size(), count + 1);
+    EXPECT_EQ(caseObjects().conversationManager().conversations().size(), count + 1);
     EXPECT_EQ(stored(second.id()).messages().size(), 4);
     EXPECT_EQ(stored(second.id()).screenshotData(), ImageData::pngData(secondImage));
     EXPECT_EQ(stored(first.id()).messages().size(), 4);
@@ -588,8 +589,8 @@ TEST_F(ChatWindowViewTest, SaveWritesThePngWhereTheUserSaysAndNeverDestroysAFile
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList(QStringLiteral("shot.png")));
 
     // Without a chat window the panel stands on its own.
-    resetSharedState();
-    ChatWindowManager::shared().presentSavePanel(SavePanel {}, [](const std::optional<QString> &) {});
+    startOver();
+    caseObjects().chatWindowManager().presentSavePanel(SavePanel {}, [](const std::optional<QString> &) {});
     EXPECT_EQ(dialogParent, nullptr);
 }
 
@@ -715,8 +716,8 @@ TEST_F(ChatWindowViewTest, TheFileDialogGoesWithTheChatWindowUnanswered)
 {
     open({}, image(7));
     bool answered = false;
-    whenShown<QFileDialog>([](QFileDialog *) { ChatWindowManager::shared().closeWindow(); });
-    ChatWindowManager::shared().presentSavePanel(
+    whenShown<QFileDialog>([](QFileDialog *) { caseObjects().chatWindowManager().closeWindow(); });
+    caseObjects().chatWindowManager().presentSavePanel(
         SavePanel {}, [&answered](const std::optional<QString> &) { answered = true; });
     ASSERT_TRUE(QTest::qWaitFor(
         [] {
@@ -726,15 +727,15 @@ TEST_F(ChatWindowViewTest, TheFileDialogGoesWithTheChatWindowUnanswered)
         },
         10000));
     QTest::qWait(300);
-    EXPECT_FALSE(ChatWindowManager::shared().isOpen());
+    EXPECT_FALSE(caseObjects().chatWindowManager().isOpen());
     EXPECT_FALSE(answered);
 }
 
 TEST_F(ChatWindowViewTest, OnANarrowScreenTheSidebarLiesOverThePanes)
 {
     ChatWindowView *chat = open();
-    ASSERT_FALSE(ConversationManager::shared().isSidebarExpanded());
-    ConversationManager::shared().toggleSidebar();
+    ASSERT_FALSE(caseObjects().conversationManager().isSidebarExpanded());
+    caseObjects().conversationManager().toggleSidebar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat->sidebarPresence() == 1; }, 10000));
     // The window goes as narrow as the two panes, which fits a screen of
     // 800 with a window manager's frame around it.
@@ -759,7 +760,7 @@ TEST_F(ChatWindowViewTest, OnANarrowScreenTheSidebarLiesOverThePanes)
         QWidget *atSidebar = chat->childAt(150, 350);
         EXPECT_TRUE(atSidebar == chat->sidebar() || chat->sidebar()->isAncestorOf(atSidebar)) << c.windowWidth;
     }
-    ConversationManager::shared().toggleSidebar();
+    caseObjects().conversationManager().toggleSidebar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat->sidebarPresence() == 0; }, 10000));
     EXPECT_FALSE(chat->sidebar()->isVisible());
     EXPECT_EQ(chat->screenshotPanel()->x(), 0);

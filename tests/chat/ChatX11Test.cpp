@@ -5,6 +5,7 @@
 // arrive as a user presses them: through the server, by xdotool.
 
 #include "ChatFixture.h"
+#include "app/CaseObjects.h"
 
 #include "chat/SavePanelPresenter.h"
 
@@ -58,7 +59,7 @@ QMessageBox *activeMessageBox()
 
 bool chatClosed()
 {
-    return QTest::qWaitFor([] { return !ChatWindowManager::shared().chatWindow(); }, 10000);
+    return QTest::qWaitFor([] { return !caseObjects().chatWindowManager().chatWindow(); }, 10000);
 }
 
 } // namespace
@@ -69,7 +70,7 @@ TEST_F(ChatX11Test, EscapeAndCtrlWCloseTheChatAfterTheSaveDialogIsCancelled)
         SCOPED_TRACE(keys.toStdString());
         ChatWindowView *view = open();
         ASSERT_NE(view, nullptr);
-        ChatWindowManager::shared().saveScreenshot();
+        caseObjects().chatWindowManager().saveScreenshot();
         QFileDialog *dialog = activeDialog<QFileDialog>();
         ASSERT_NE(dialog, nullptr) << "no save dialog took the keyboard";
         press(QStringLiteral("Escape"));
@@ -96,7 +97,7 @@ TEST_F(ChatX11Test, EscapeAndCtrlWCloseTheChatAfterTheFailureBoxIsDismissed)
         SCOPED_TRACE(keys.toStdString());
         ChatWindowView *view = open();
         ASSERT_NE(view, nullptr);
-        ChatWindowManager::shared().saveScreenshot();
+        caseObjects().chatWindowManager().saveScreenshot();
         QPointer<QMessageBox> box = activeMessageBox();
         ASSERT_NE(box, nullptr) << "no failure box took the keyboard";
         EXPECT_TRUE(box->text().contains(QDir::toNativeSeparators(target))) << box->text().toStdString();

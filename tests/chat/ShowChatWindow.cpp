@@ -7,7 +7,7 @@
 
 #include "ChatSamples.h"
 #include "ai/AIManager.h"
-#include "app/AppWiring.h"
+#include "app/AppObjects.h"
 #include "chat/ChatWindowManager.h"
 #include "chat/ChatWindowView.h"
 #include "chat/ConversationGroupView.h"
@@ -48,17 +48,18 @@ int main(int argc, char *argv[])
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
     AnimatedValue::setFinishAtOnce(true);
-    AppWiring::install();
 
     const QDateTime now = QDateTime::currentDateTime();
     ChatSamples::storeConversations(ChatSamples::conversations(14, now));
-    ChatWindowManager &chat = ChatWindowManager::shared();
+    AppObjects objects;
+    objects.conversationManager().loadConversations();
+    ChatWindowManager &chat = objects.chatWindowManager();
     chat.openChatWindowWithHistory(
         ChatSamples::screenshot(QSize(640, 400), 3), ChatSamples::responses(3, now));
     QWidget *window = chat.chatWindow();
     bool ok = QTest::qWaitForWindowExposed(window) && save(window, out.filePath(QStringLiteral("chat.png")));
 
-    ConversationManager::shared().toggleSidebar();
+    objects.conversationManager().toggleSidebar();
     auto *view = qobject_cast<ChatWindowView *>(window);
     if (view && !view->sidebar()->groups().isEmpty()) {
         ConversationRowView *row = view->sidebar()->groups().first()->rows().value(1);
@@ -73,7 +74,7 @@ int main(int argc, char *argv[])
     ok = save(window, out.filePath(QStringLiteral("chat-thinking.png"))) && ok;
     chat.setIsProcessing(false);
 
-    ConversationManager::shared().toggleSidebar();
+    objects.conversationManager().toggleSidebar();
     chat.setCurrentScreenshot(std::nullopt);
     chat.removeAllMessages();
     ok = save(window, out.filePath(QStringLiteral("chat-empty.png"))) && ok;

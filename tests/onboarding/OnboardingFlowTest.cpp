@@ -104,7 +104,7 @@ protected:
     }
 
     FakeScreenCapturePermission permission { true };
-    ModernOnboardingView view;
+    ModernOnboardingView view { AppEvents::instance() };
 };
 
 } // namespace
@@ -164,7 +164,7 @@ TEST_F(OnboardingFlowTest, ANewUserGoesThroughEveryStepAndCompletes)
 TEST_F(OnboardingFlowTest, TheRedDotLeavesFromAnyStepWithoutStoringAnything)
 {
     for (const Step step : ModernOnboardingView::allCases()) {
-        ModernOnboardingView flow;
+        ModernOnboardingView flow { AppEvents::instance() };
         flow.resize(ModernOnboardingView::windowSize());
         flow.show();
         while (flow.currentStep() != step)
@@ -208,7 +208,7 @@ TEST_F(OnboardingFlowTest, ThePersonalisationStepShowsWhatIsStoredAndTheShortcut
     UserDefaults::standard().setBool(QStringLiteral("autoLaunchAtLogin"), true);
     UserDefaults::standard().setString(QStringLiteral("userName"), QStringLiteral("Grace"));
     UserDefaults::standard().setString(QStringLiteral("keyboardShortcut"), QStringLiteral("⌘⇧2"));
-    ModernOnboardingView flow;
+    ModernOnboardingView flow { AppEvents::instance() };
     while (flow.currentStep() != Step::settings)
         flow.nextStep();
     SettingsStepView *settings = page<SettingsStepView>(flow);
@@ -292,7 +292,7 @@ TEST_F(OnboardingFlowTest, AStepFadesIntoTheNextAndTakesNoClicksUntilItIsIn)
 
 TEST(OnboardingWindowTest, TheWindowHoldsTheWholeCardAndItsShadow)
 {
-    ModernOnboardingView view;
+    ModernOnboardingView view { AppEvents::instance() };
     view.setAttribute(Qt::WA_TranslucentBackground);
     view.resize(ModernOnboardingView::windowSize());
     view.show();

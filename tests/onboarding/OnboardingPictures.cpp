@@ -3,6 +3,7 @@
 // <out-dir>/1-welcome.png ... 5-feedback.png, on a grey desktop so that the
 // card's corners and shadow show.
 
+#include "platform/AppEvents.h"
 #include "onboarding/ModernOnboardingView.h"
 #include "onboarding/OnboardingManager.h"
 #include "onboarding/SettingsStepView.h"
@@ -32,7 +33,7 @@ int main(int argc, char *argv[])
 
     AnimatedValue::setFinishAtOnce(true);
     FakeScreenCapturePermission permission(true);
-    ModernOnboardingView view;
+    ModernOnboardingView view { AppEvents::instance() };
     view.setAttribute(Qt::WA_TranslucentBackground);
     view.resize(ModernOnboardingView::windowSize());
     view.show();

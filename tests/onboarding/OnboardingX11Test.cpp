@@ -1,6 +1,7 @@
 // The onboarding window on a real X server, with and without a compositing
 // manager: without one, the window's clear parts would show black.
 
+#include "platform/AppEvents.h"
 #include "onboarding/ModernOnboardingView.h"
 #include "platform/Compositing.h"
 #include "support/OtherX11Client.h"
@@ -25,7 +26,7 @@ void showInWindow(ModernOnboardingView &view)
 TEST(OnboardingX11Test, WithoutACompositorTheWindowIsCutToTheCard)
 {
     ASSERT_FALSE(Compositing::isActive());
-    ModernOnboardingView view;
+    ModernOnboardingView view { AppEvents::instance() };
     showInWindow(view);
 
     const QRegion shape = view.mask();
@@ -40,7 +41,7 @@ TEST(OnboardingX11Test, WithACompositorTheWholeWindowShows)
     OtherX11Client compositor;
     compositor.actAsCompositingManager();
     ASSERT_TRUE(Compositing::isActive());
-    ModernOnboardingView view;
+    ModernOnboardingView view { AppEvents::instance() };
     showInWindow(view);
 
     EXPECT_TRUE(view.mask().isEmpty()) << "the card's shadow shows around it";

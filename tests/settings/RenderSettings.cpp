@@ -4,6 +4,7 @@
 // --unsaved, another connection holds the file while the view saves, so
 // that the settings wait to be stored and the view says so.
 
+#include "platform/PendingDefaults.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
 #include "store/SettingsManager.h"
@@ -42,7 +43,7 @@ int main(int argc, char *argv[])
     window.resize(900, 650);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new SettingsView;
+    auto *view = new SettingsView(PendingDefaults::standard());
     layout->addWidget(view);
     window.show();
 

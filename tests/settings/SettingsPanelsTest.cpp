@@ -298,8 +298,8 @@ QImage questionImage()
 // The key that the AI client sends with its next question.
 QByteArray keySentWithTheNextQuestion(const FakeAIService &service)
 {
-    const AIResponse answer = QCoro::waitFor(AIManager::shared().analyzeImage(questionImage(), QStringLiteral("What?")));
-    AIManager::shared().resetForNewScreenshot();
+    AIManager client;
+    const AIResponse answer = QCoro::waitFor(client.analyzeImage(questionImage(), QStringLiteral("What?")));
     const QList<RecordedRequest> requests = service.requests("POST", "/v1/chat/completions");
     EXPECT_FALSE(requests.isEmpty()) << answer.content.toStdString();
     return requests.isEmpty() ? QByteArray() : requests.last().header("Authorization");
@@ -341,7 +341,7 @@ TEST_F(SettingsPanelsTest, APastedKeyLosesItsLineBreaksAndTheSpaceAroundIt)
 
     EXPECT_EQ(field->text(), QStringLiteral("sk-proj-abcdef"));
     EXPECT_EQ(defaults().stringForKey(SettingsKeys::apiKey.name), QStringLiteral("sk-proj-abcdef"));
-    EXPECT_TRUE(AIManager::shared().hasAPIKey());
+    EXPECT_TRUE(AIManager().hasAPIKey());
 }
 
 // Another program holds the settings file while the key is typed: the key

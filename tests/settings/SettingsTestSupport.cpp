@@ -1,3 +1,4 @@
+#include "platform/PendingDefaults.h"
 #include "SettingsTestSupport.h"
 
 #include "platform/AutostartEntry.h"
@@ -47,7 +48,7 @@ SettingsView &SettingsFixture::openWindow()
     m_window->resize(900, 650);
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new SettingsView;
+    m_view = new SettingsView(PendingDefaults::standard());
     layout->addWidget(m_view);
     m_window->show();
     return *m_view;

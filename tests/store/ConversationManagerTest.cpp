@@ -2,6 +2,7 @@
 
 #include "StoreTestSupport.h"
 #include "ai/AIManager.h"
+#include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
 #include "store/CurrentConversation.h"
 #include "platform/UserDefaults.h"
@@ -143,7 +144,6 @@ protected:
     void SetUp() override
     {
         DateEnvironment::setCurrent(berlinEnvironment(m_now));
-        AIManager::shared().resetForNewScreenshot();
         m_log.clear();
     }
 
@@ -151,9 +151,26 @@ protected:
     {
         if (!m_manager) {
             m_manager = std::make_unique<ConversationManager>(m_store.defaults());
+            m_current = std::make_unique<CurrentConversation>(m_ai, *m_manager);
             m_manager->loadConversations();
         }
         return *m_manager;
+    }
+
+    // The conversation the manager saves.
+    CurrentConversation &current()
+    {
+        manager();
+        return *m_current;
+    }
+
+    // The next start of the application: a manager made anew, with an AI
+    // client that holds nothing yet.
+    void restart()
+    {
+        m_current.reset();
+        m_manager.reset();
+        ExchangeSeed::reset(m_ai);
     }
 
     QDateTime at(int minutesBefore) const { return m_now.addSecs(-60 * minutesBefore); }
@@ -162,11 +179,11 @@ protected:
     // as a capture's road does.
     void saveExchange(const QStringList &questions, const std::optional<QImage> &screenshot = std::nullopt)
     {
-        manager().current().start(screenshot);
+        current().start(screenshot);
         QList<AIResponse> responses;
         for (const QString &question : questions)
             responses.append(answer(question, QStringLiteral("Answer to ") + question, at(5)));
-        AIManager::shared().setResponses(responses);
+        ExchangeSeed::setResponses(m_ai, responses);
         manager().saveCurrentConversation();
     }
 
@@ -176,7 +193,9 @@ protected:
     const QDateTime m_now = berlinTime(2024, 3, 15, 10, 0);
     LogCapture m_log;
     CaseStore m_store;
+    AIManager m_ai;
     std::unique_ptr<ConversationManager> m_manager;
+    std::unique_ptr<CurrentConversation> m_current;
 };
 
 } // namespace
@@ -186,8 +205,8 @@ TEST_F(ConversationManagerTest, SavesTheAnswersWithTheirScreenshotForAnotherProc
     const QImage capture = sampleImage(64, 48);
     const QByteArray png = ImageData::pngData(capture);
     ConversationManager &manager = this->manager();
-    manager.current().start(capture);
-    AIManager::shared().setResponses(
+    current().start(capture);
+    ExchangeSeed::setResponses(m_ai, 
         { answer(QStringLiteral("What is this?"), QStringLiteral("A cat."), at(3)),
             answer(QStringLiteral("Its colour?"), QStringLiteral("Grey."), at(1)) });
     QSignalSpy conversationsChanged(&manager, &ConversationManager::conversationsChanged);
@@ -287,8 +306,8 @@ TEST_F(ConversationManagerTest, SavingTwiceStoresTheConversationOnce)
     manager().saveCurrentConversation();
     EXPECT_EQ(m_log.lines(), QStringList(QStringLiteral("💾 Skipping save - viewing existing conversation: 'same'")));
 
-    AIManager::shared().setResponses(
-        AIManager::shared().responses() + QList<AIResponse> { answer(QStringLiteral("more"), QStringLiteral("b"), m_now) });
+    ExchangeSeed::setResponses(m_ai, 
+        m_ai.responses() + QList<AIResponse> { answer(QStringLiteral("more"), QStringLiteral("b"), m_now) });
     DateEnvironment::setCurrent(berlinEnvironment(m_now.addSecs(60)));
     manager().saveCurrentConversation();
     manager().saveCurrentConversation();
@@ -358,7 +377,7 @@ TEST_F(ConversationManagerTest, ViewingASavedConversationSkipsSavesUntilLeft)
     EXPECT_EQ(m_log.lines(), QStringList({ QStringLiteral("🔄 AI Manager reset - cleared all responses") }));
     EXPECT_FALSE(manager.currentConversation().has_value());
     EXPECT_EQ(currentChanged.count(), 1);
-    EXPECT_TRUE(AIManager::shared().responses().isEmpty());
+    EXPECT_TRUE(m_ai.responses().isEmpty());
 
     saveExchange({ QStringLiteral("second") });
     EXPECT_EQ(manager.conversations().size(), 2);
@@ -366,12 +385,12 @@ TEST_F(ConversationManagerTest, ViewingASavedConversationSkipsSavesUntilLeft)
     // The chat window's Clear also ends viewing; with no answers the skip
     // line says so.
     manager.loadConversation(manager.conversations().first());
-    manager.current().clear();
+    current().clear();
     EXPECT_FALSE(manager.currentConversation().has_value());
     m_log.clear();
     manager.saveCurrentConversation();
     EXPECT_EQ(m_log.lines(), QStringList(QStringLiteral("💾 No AI responses to save")));
-    AIManager::shared().setResponses({ answer(QStringLiteral("third"), QStringLiteral("a"), at(1)) });
+    ExchangeSeed::setResponses(m_ai, { answer(QStringLiteral("third"), QStringLiteral("a"), at(1)) });
     manager.saveCurrentConversation();
     EXPECT_EQ(titlesOf(manager.conversations()),
         QStringList({ QStringLiteral("third"), QStringLiteral("second"), QStringLiteral("first") }));
@@ -380,13 +399,13 @@ TEST_F(ConversationManagerTest, ViewingASavedConversationSkipsSavesUntilLeft)
 // Ending a conversation never drops answers it has not saved yet.
 TEST_F(ConversationManagerTest, StartingANewConversationSavesWhatIsUnsavedFirst)
 {
-    manager().current().start(sampleImage(6, 6));
-    AIManager::shared().setResponses({ answer(QStringLiteral("q"), QStringLiteral("a"), at(1)) });
+    current().start(sampleImage(6, 6));
+    ExchangeSeed::setResponses(m_ai, { answer(QStringLiteral("q"), QStringLiteral("a"), at(1)) });
     manager().startNewConversation(std::nullopt);
 
     EXPECT_EQ(m_log.lines().last(), QStringLiteral("🔄 AI Manager reset - cleared all responses"));
-    EXPECT_TRUE(AIManager::shared().responses().isEmpty());
-    EXPECT_FALSE(manager().current().screenshotImage().has_value());
+    EXPECT_TRUE(m_ai.responses().isEmpty());
+    EXPECT_FALSE(current().screenshotImage().has_value());
     EXPECT_EQ(titlesOf(stored()), QStringList(QStringLiteral("q")));
 }
 
@@ -405,11 +424,11 @@ TEST_F(ConversationManagerTest, LoadingRestoresAnswersContextAndScreenshot)
                 QStringLiteral("broken image"), at(30), QByteArray("not a png"), threeMessages.mid(0, 1)),
         });
     ConversationManager &manager = this->manager();
-    CurrentConversation &current = manager.current();
+    CurrentConversation &current = this->current();
     ASSERT_EQ(manager.conversations().size(), 3);
-    AIManager &ai = AIManager::shared();
+    AIManager &ai = m_ai;
     current.start(sampleImage(5, 5, 9));
-    ai.setIsProcessing(true);
+    ExchangeSeed::setIsProcessing(ai, true);
 
     manager.loadConversation(manager.conversations()[0]);
 
@@ -460,7 +479,7 @@ TEST_F(ConversationManagerTest, DeletingLeavesTheViewStateUnlessItWasTheViewedCo
                   SavedMessage(QStringLiteral("a"), false, at(1)) }),
             Conversation(QStringLiteral("other"), at(2), std::nullopt, {}) });
     ConversationManager &manager = this->manager();
-    CurrentConversation &current = manager.current();
+    CurrentConversation &current = this->current();
     const Conversation viewed = manager.conversations()[0];
     const Conversation other = manager.conversations()[1];
     manager.loadConversation(viewed);
@@ -470,7 +489,7 @@ TEST_F(ConversationManagerTest, DeletingLeavesTheViewStateUnlessItWasTheViewedCo
     manager.deleteConversation(other);
     EXPECT_EQ(m_log.lines(), QStringList(QStringLiteral("💾 Saved 1 conversations")));
     EXPECT_TRUE(manager.currentConversation().has_value());
-    EXPECT_EQ(AIManager::shared().responses().size(), 1);
+    EXPECT_EQ(m_ai.responses().size(), 1);
     EXPECT_EQ(current.messages().size(), 2);
     EXPECT_EQ(replaced.count(), 0);
 
@@ -487,7 +506,7 @@ TEST_F(ConversationManagerTest, DeletingLeavesTheViewStateUnlessItWasTheViewedCo
         QStringList({ QStringLiteral("💾 Saved 0 conversations"),
             QStringLiteral("🔄 AI Manager reset - cleared all responses") }));
     EXPECT_FALSE(manager.currentConversation().has_value());
-    EXPECT_TRUE(AIManager::shared().responses().isEmpty());
+    EXPECT_TRUE(m_ai.responses().isEmpty());
     EXPECT_TRUE(current.messages().isEmpty());
     EXPECT_EQ(replaced.count(), 1);
     // The screenshot stays: what is asked about it next is a new conversation.
@@ -543,16 +562,15 @@ TEST_F(ConversationManagerTest, AFailedWriteWaitsAndIsWrittenOnceTheFileTakesIt)
     EXPECT_EQ(rows[1].png, ImageData::pngData(sampleImage(8, 6, 3)));
 
     // Across a restart: the deletion stays done, the waited save is there.
-    m_manager.reset();
-    AIManager::shared().resetForNewScreenshot();
+    restart();
     EXPECT_EQ(titlesOf(manager().conversations()), QStringList({ QStringLiteral("next"), QStringLiteral("waited") }));
     EXPECT_EQ(manager().conversations()[1].screenshotData(), ImageData::pngData(sampleImage(8, 6, 3)));
 
     // An answer without a time cannot be written at all: listed as not
     // saved, and what was stored stays.
     m_log.clear();
-    manager().current().start(std::nullopt);
-    AIManager::shared().setResponses({ answer(QStringLiteral("undated"), QStringLiteral("a"), QDateTime()) });
+    current().start(std::nullopt);
+    ExchangeSeed::setResponses(m_ai, { answer(QStringLiteral("undated"), QStringLiteral("a"), QDateTime()) });
     manager().saveCurrentConversation();
     EXPECT_TRUE(m_log.contains(QStringLiteral(
         "❌ Failed to save conversations: The conversation 'undated' has a date without a value")));
@@ -588,8 +606,7 @@ TEST_F(ConversationManagerTest, ASaveUnderALockOrAFullDiskIsWrittenOnceTheFileIs
         EXPECT_FALSE(manager().isSaved(manager().conversations().first().id()));
     }
     EXPECT_TRUE(manager().writeUnsaved());
-    m_manager.reset();
-    AIManager::shared().resetForNewScreenshot();
+    restart();
     EXPECT_EQ(titlesOf(manager().conversations()),
         QStringList({ QStringLiteral("on a full disk"), QStringLiteral("under a lock"), QStringLiteral("first") }));
     EXPECT_EQ(manager().conversations().first().screenshotData(), ImageData::pngData(sampleImage(5, 5, 9)));
@@ -626,8 +643,7 @@ TEST_F(ConversationManagerTest, ADeletionWithTheFileHeldReturnsAtOnce)
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !manager().hasUnsavedChanges(); }, 10000));
         EXPECT_TRUE(stored().isEmpty());
-        m_manager.reset();
-        AIManager::shared().resetForNewScreenshot();
+        restart();
         EXPECT_TRUE(manager().conversations().isEmpty());
     }
 }
@@ -640,8 +656,7 @@ TEST_F(ConversationManagerTest, ScreenshotsAreReadFromTheStoreWhenNeeded)
     const QByteArray png = ImageData::pngData(image);
     saveExchange({ QStringLiteral("with a screenshot") }, image);
     saveExchange({ QStringLiteral("without") });
-    m_manager.reset();
-    AIManager::shared().resetForNewScreenshot();
+    restart();
 
     const Conversation listed = manager().conversations()[1];
     EXPECT_FALSE(listed.holdsScreenshotBytes());
@@ -650,7 +665,7 @@ TEST_F(ConversationManagerTest, ScreenshotsAreReadFromTheStoreWhenNeeded)
     EXPECT_EQ(listed.screenshotData(), png);
 
     manager().loadConversation(listed);
-    CurrentConversation &current = manager().current();
+    CurrentConversation &current = this->current();
     EXPECT_EQ(current.screenshotData(), png);
     ASSERT_TRUE(current.screenshotImage().has_value());
     EXPECT_EQ(current.screenshotImage()->convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32));
@@ -658,7 +673,7 @@ TEST_F(ConversationManagerTest, ScreenshotsAreReadFromTheStoreWhenNeeded)
 
     // A follow-up saved into it keeps the same bytes, and the list lets go
     // of them once they are stored.
-    AIManager::shared().setResponses(AIManager::shared().responses() + QList<AIResponse> { answer(QStringLiteral("more"), QStringLiteral("a"), at(1)) });
+    ExchangeSeed::setResponses(m_ai, m_ai.responses() + QList<AIResponse> { answer(QStringLiteral("more"), QStringLiteral("a"), at(1)) });
     manager().saveCurrentConversation();
     EXPECT_FALSE(manager().conversations()[1].holdsScreenshotBytes());
     EXPECT_EQ(stored()[1].png, png);
@@ -667,8 +682,7 @@ TEST_F(ConversationManagerTest, ScreenshotsAreReadFromTheStoreWhenNeeded)
     const std::optional<QByteArray> thumbnail = manager().conversations()[1].thumbnailData();
     ASSERT_TRUE(thumbnail.has_value());
     EXPECT_EQ(QImage::fromData(*thumbnail).size(), QSize(96, 96));
-    m_manager.reset();
-    AIManager::shared().resetForNewScreenshot();
+    restart();
     EXPECT_EQ(manager().conversations()[1].thumbnailData(), thumbnail);
 }
 
@@ -842,10 +856,11 @@ TEST_F(ConversationManagerTest, AnUndecodableSingleValueIsMovedToAFileByTheFirst
     CaseStore other;
     other.defaults().setString(conversationsKey, QStringLiteral("[]"));
     ConversationManager otherManager(other.defaults());
+    CurrentConversation otherCurrent(m_ai, otherManager);
     otherManager.loadConversations();
     EXPECT_TRUE(
         m_log.contains(QStringLiteral("❌ Failed to load conversations: The stored value is not data")));
-    AIManager::shared().setResponses({ answer(QStringLiteral("q"), QStringLiteral("a"), at(1)) });
+    ExchangeSeed::setResponses(m_ai, { answer(QStringLiteral("q"), QStringLiteral("a"), at(1)) });
     otherManager.saveCurrentConversation();
     QFile otherAside(QFileInfo(other.path()).absolutePath()
         + QStringLiteral("/SavedConversations.unreadable-20240315-090000"));
@@ -862,8 +877,7 @@ TEST_F(ConversationManagerTest, ALockDuringTheLoadNeverEmptiesTheStoredList)
     for (int i = 0; i < 10; ++i)
         saveExchange({ QStringLiteral("saved %1").arg(i) });
     // The next start, with an AI client that holds nothing yet.
-    m_manager.reset();
-    AIManager::shared().resetForNewScreenshot();
+    restart();
     {
         sqlite3 *writer = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(m_store.path()).constData(), &writer), SQLITE_OK);
@@ -875,7 +889,7 @@ TEST_F(ConversationManagerTest, ALockDuringTheLoadNeverEmptiesTheStoredList)
         sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(writer);
     }
-    m_manager.reset();
+    restart();
     m_store.reopen();
     {
         DatabaseLock other(m_store.path());
@@ -885,7 +899,7 @@ TEST_F(ConversationManagerTest, ALockDuringTheLoadNeverEmptiesTheStoredList)
         EXPECT_EQ(manager().conversations().size(), 10);
         EXPECT_EQ(m_log.lines(), QStringList(QStringLiteral("📂 Loaded 10 conversations")));
     }
-    m_manager.reset();
+    restart();
     m_store.reopen();
 
     DatabaseLock other(m_store.path());
@@ -1071,7 +1085,7 @@ TEST_F(ConversationManagerTest, TheListLoadsInTheBackgroundAndASaveWaitsForIt)
 {
     for (int i = 0; i < 3; ++i)
         saveExchange({ QStringLiteral("saved %1").arg(i) });
-    m_manager.reset();
+    restart();
     m_log.clear();
 
     // Nothing is read before the worker does: the file is another
@@ -1092,9 +1106,10 @@ TEST_F(ConversationManagerTest, TheListLoadsInTheBackgroundAndASaveWaitsForIt)
 
     // A save that comes first waits for the load: nothing lost or loaded twice.
     ConversationManager third(m_store.defaults());
+    CurrentConversation thirdCurrent(m_ai, third);
     QSignalSpy thirdChanged(&third, &ConversationManager::conversationsChanged);
     third.loadConversationsInBackground();
-    AIManager::shared().setResponses({ answer(QStringLiteral("early"), QStringLiteral("a"), at(1)) });
+    ExchangeSeed::setResponses(m_ai, { answer(QStringLiteral("early"), QStringLiteral("a"), at(1)) });
     third.saveCurrentConversation();
     QCoreApplication::processEvents(); // the load's own report of its end
     EXPECT_EQ(titlesOf(third.conversations()),

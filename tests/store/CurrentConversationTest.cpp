@@ -2,6 +2,7 @@
 
 #include "StoreTestSupport.h"
 #include "ai/AIManager.h"
+#include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
 #include "platform/UserDefaults.h"
 #include "store/ConversationManager.h"
@@ -29,8 +30,8 @@ QStringList linesOf(const QList<SavedMessage> &messages)
     return lines;
 }
 
-// A store of its own over a defaults file of the case's own, and the shared
-// AI client talking to a fake service on loopback.
+// A store of its own over a defaults file of the case's own, and an AI
+// client of the case's own talking to a fake service on loopback.
 class CurrentConversationTest : public ::testing::Test
 {
 protected:
@@ -39,20 +40,19 @@ protected:
     {
         UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-test-key"));
         DateEnvironment::setCurrent(berlinEnvironment(now));
-        AIManager::shared().resetForNewScreenshot();
         store.loadConversations();
     }
 
     ~CurrentConversationTest() override { DateEnvironment::setCurrent(DateEnvironment::system()); }
 
-    CurrentConversation &current() { return store.current(); }
+    CurrentConversation &current() { return conversation; }
 
     // Saves a conversation about the screenshot with these answers, as a
     // capture's road does, and ends it; gives it as the list holds it.
     Conversation saveConversation(const QImage &screenshot, const QList<AIResponse> &answers)
     {
         current().start(screenshot);
-        AIManager::shared().setResponses(answers);
+        ExchangeSeed::setResponses(ai, answers);
         current().end();
         return store.conversations().first();
     }
@@ -70,7 +70,9 @@ protected:
     FakeAIService service;
     ScopedEndpoints endpoints;
     CaseStore caseStore;
+    AIManager ai;
     ConversationManager store { caseStore.defaults() };
+    CurrentConversation conversation { ai, store };
 };
 
 } // namespace

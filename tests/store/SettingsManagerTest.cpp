@@ -192,7 +192,7 @@ TEST(SettingsManagerTest, SettingsSavedWhileAnotherProgramHoldsTheFileAreStoredO
     for (const char *key : { "userName", "apiKey", "autoLaunchAtLogin" })
         EXPECT_FALSE(UserDefaults::standard().contains(QLatin1String(key))) << key;
     EXPECT_FALSE(AutostartEntry::isInstalled()) << "no entry for a choice that is not stored";
-    EXPECT_TRUE(AIManager::shared().hasAPIKey());
+    EXPECT_TRUE(AIManager().hasAPIKey());
     SettingsManager reader;
     EXPECT_EQ(reader.userName(), QStringLiteral("Ada"));
     EXPECT_EQ(reader.apiKey(), QStringLiteral("sk-new"));

@@ -6,6 +6,7 @@
 //     "messages":[{"content","isUser","timestampMsecs"}]}],
 //    "settings":{"<key>":<value>,...}}
 
+#include "platform/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/SettingsManager.h"
 
@@ -20,8 +21,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
 
+    ConversationManager store(UserDefaults::standard());
+    store.loadConversations();
     QJsonArray conversations;
-    for (const Conversation &conversation : ConversationManager::shared().conversations()) {
+    for (const Conversation &conversation : store.conversations()) {
         QJsonArray messages;
         for (const SavedMessage &message : conversation.messages())
             messages.append(QJsonObject { { "content", message.content() }, { "isUser", message.isUser() },

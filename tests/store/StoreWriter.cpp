@@ -13,7 +13,9 @@
 // and "OP done" once it has finished, each line flushed at once.
 
 #include "ai/AIManager.h"
+#include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
+#include "platform/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 
@@ -30,14 +32,12 @@ void report(const QString &line)
     std::fflush(stdout);
 }
 
-void save(const QImage &screenshot, const QString &title)
+void save(AIManager &ai, CurrentConversation &current, const QImage &screenshot, const QString &title)
 {
     report(QStringLiteral("save ") + title);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    CurrentConversation &current = ConversationManager::shared().current();
     current.start(screenshot);
-    AIManager::shared().setResponses(
-        { AIResponse { QStringLiteral("Answer to ") + title, now, std::nullopt, title } });
+    ExchangeSeed::setResponses(ai, { AIResponse { QStringLiteral("Answer to ") + title, now, std::nullopt, title } });
     current.save();
     report(QStringLiteral("done"));
 }
@@ -57,13 +57,16 @@ int main(int argc, char *argv[])
         reinterpret_cast<quint32 *>(screenshot.bits()), screenshot.sizeInBytes() / 4);
     ImageData::pngData(screenshot); // encoded once, here
 
-    ConversationManager &manager = ConversationManager::shared();
+    AIManager ai;
+    ConversationManager manager(UserDefaults::standard());
+    CurrentConversation current(ai, manager);
+    manager.loadConversations();
     report(QStringLiteral("loaded"));
 
     if (arguments.at(1) == QLatin1String("save") && arguments.size() == 4) {
         const int count = arguments.at(3).toInt();
         for (int i = 0; i < count; ++i)
-            save(screenshot, QStringLiteral("%1 %2").arg(name).arg(i, 2, 10, QLatin1Char('0')));
+            save(ai, current, screenshot, QStringLiteral("%1 %2").arg(name).arg(i, 2, 10, QLatin1Char('0')));
         return 0;
     }
     if (arguments.at(1) == QLatin1String("churn")) {
@@ -74,7 +77,7 @@ int main(int argc, char *argv[])
                 manager.deleteConversation(oldest);
                 report(QStringLiteral("done"));
             } else {
-                save(screenshot, QStringLiteral("%1 %2").arg(name).arg(i, 3, 10, QLatin1Char('0')));
+                save(ai, current, screenshot, QStringLiteral("%1 %2").arg(name).arg(i, 3, 10, QLatin1Char('0')));
             }
         }
     }

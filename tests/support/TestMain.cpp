@@ -2,6 +2,7 @@
 // platform (unless the caller chose another), fresh configuration and runtime
 // folders for this process, and the network pointed at loopback only.
 
+#include "CaseEnd.h"
 #include "LoopbackGuard.h"
 #include "StandardStoreReset.h"
 
@@ -25,5 +26,6 @@ int main(int argc, char *argv[])
     ::testing::InitGoogleMock(&argc, argv);
     LoopbackGuard::installListener();
     ::testing::UnitTest::GetInstance()->listeners().Append(new StandardStoreReset);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CaseEnd::Listener);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
-#include "app/AppWiring.h"
+#include "app/AppObjects.h"
 
+#include "ai/ExchangeSeed.h"
+#include "app/CaseObjects.h"
 #include "ai/AIManager.h"
 #include "capture/ScreenshotManager.h"
 #include "chat/ChatWindowManager.h"
@@ -26,26 +28,25 @@ QImage filled(const QColor &colour)
 // conversation, the application's: a capture starts it, its close saves it
 // with the capture's screenshot, and the chat window shows what the store
 // reopens and what it deletes.
-TEST(AppWiringTest, TheWindowsAndTheStoreShareTheApplicationsCurrentConversation)
+TEST(AppObjectsTest, TheWindowsAndTheStoreShareTheApplicationsCurrentConversation)
 {
-    AppWiring::install();
-    CurrentConversation &current = CurrentConversation::shared();
-    ConversationManager &store = ConversationManager::shared();
-    EXPECT_EQ(&store.current(), &current);
-    ScreenshotManager &capture = ScreenshotManager::shared();
+    CurrentConversation &current = caseObjects().currentConversation();
+    ConversationManager &store = caseObjects().conversationManager();
+    EXPECT_EQ(store.current(), &current);
+    ScreenshotManager &capture = caseObjects().screenshotManager();
     const QImage red = filled(Qt::red);
 
     capture.setScreenshotImage(red);
     capture.showOverlay();
     EXPECT_EQ(current.screenshotImage(), red);
-    AIManager::shared().setResponses({ AIResponse {
+    ExchangeSeed::setResponses(caseObjects().aiManager(), { AIResponse {
         QStringLiteral("An answer."), QDateTime::currentDateTimeUtc(), std::nullopt, QStringLiteral("About red?") } });
     capture.closeOverlay();
     const Conversation saved = store.conversations().first();
     EXPECT_EQ(saved.screenshotData(), ImageData::pngData(red));
     EXPECT_FALSE(current.screenshotImage().has_value());
 
-    ChatWindowManager &chat = ChatWindowManager::shared();
+    ChatWindowManager &chat = caseObjects().chatWindowManager();
     chat.openChatWindowWithHistory(filled(Qt::blue), {});
     store.loadConversation(saved);
     ASSERT_EQ(chat.messages().size(), 2);
@@ -62,12 +63,11 @@ TEST(AppWiringTest, TheWindowsAndTheStoreShareTheApplicationsCurrentConversation
 }
 
 // The screen selection and the analysis overlay take Escape and Ctrl+W
-// before the chat window: the chat asks the capture through the wiring.
-TEST(AppWiringTest, TheChatWindowYieldsItsKeysToTheCapture)
+// before the chat window: the chat asks the capture, as the application wires it.
+TEST(AppObjectsTest, TheChatWindowYieldsItsKeysToTheCapture)
 {
-    AppWiring::install();
-    ScreenshotManager &capture = ScreenshotManager::shared();
-    const ChatWindowManager &chat = ChatWindowManager::shared();
+    ScreenshotManager &capture = caseObjects().screenshotManager();
+    const ChatWindowManager &chat = caseObjects().chatWindowManager();
     EXPECT_FALSE(chat.captureHoldsKeys());
 
     capture.setIsShowingOverlay(true);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ai/AIManager.h"
+#include "capture/ScreenshotManager.h"
+#include "chat/ChatWindowManager.h"
+#include "store/ConversationManager.h"
+#include "store/CurrentConversation.h"
+
+class PendingDefaults;
+class UserDefaults;
+
+// The application's shared objects, made once at start-up in the order in
+// which they need each other: the AI client and the store of saved
+// conversations, then the conversation the user is in (its owner comes
+// before anything that shows it), then the managers of the chat window and
+// of the capture, which show it. Each is handed what it uses, and so is every
+// view; nothing below the application looks them up. The hot key, one for
+// the process, is handed the capture it starts.
+//
+// Tests make a set of their own for each case; it goes, windows and all,
+// with the case. The saved list is not loaded here: the application loads it
+// in the background once it runs, a test when it needs it.
+class AppObjects
+{
+public:
+    explicit AppObjects(UserDefaults &defaults, PendingDefaults &pendingSettings);
+    // The process's settings file.
+    AppObjects();
+    ~AppObjects();
+    AppObjects(const AppObjects &) = delete;
+    AppObjects &operator=(const AppObjects &) = delete;
+
+    AIManager &aiManager() { return m_aiManager; }
+    ConversationManager &conversationManager() { return m_conversationManager; }
+    CurrentConversation &currentConversation() { return m_currentConversation; }
+    ChatWindowManager &chatWindowManager() { return m_chatWindowManager; }
+    ScreenshotManager &screenshotManager() { return m_screenshotManager; }
+    // The settings that wait to be stored (the file did not take them yet).
+    PendingDefaults &pendingSettings() { return m_pendingSettings; }
+
+private:
+    PendingDefaults &m_pendingSettings;
+    AIManager m_aiManager;
+    ConversationManager m_conversationManager;
+    CurrentConversation m_currentConversation;
+    ChatWindowManager m_chatWindowManager;
+    ScreenshotManager m_screenshotManager;
+};
