@@ -34,8 +34,8 @@ TEST_F(OverlayLongAnswerTest, AHugeOneParagraphAnswerScrolledAsSoonAsItShowsNeve
         show(QRectF(100, 100, 200, 100), sampleImage());
         const AIResponse answer { content, QDateTime::currentDateTime(), std::nullopt,
             QStringLiteral("What is on my screen?") };
-        AIManager::shared().setResponses({ answer });
-        AIManager::shared().setLastResponse(answer);
+        ExchangeSeed::setResponses(caseObjects().aiManager(), { answer });
+        ExchangeSeed::setLastResponse(caseObjects().aiManager(), answer);
         auto *text = child<MarkdownText>("answerText");
         ASSERT_TRUE(QTest::qWaitFor(
             [text] { return text->isParsed() && !text->findChildren<QWidget *>().isEmpty(); }, 60000));
@@ -58,7 +58,8 @@ TEST_F(OverlayLongAnswerTest, AHugeOneParagraphAnswerScrolledAsSoonAsItShowsNeve
         QTest::keyClick(host, Qt::Key_Escape);
         EXPECT_EQ(closes, round + 1);
         delete host;
-        resetSharedState();
+        ExchangeSeed::reset(caseObjects().aiManager());
+        caseObjects().currentConversation().end();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

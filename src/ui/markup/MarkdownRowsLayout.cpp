@@ -323,7 +323,8 @@ void MarkdownRowsLayout::updateRows()
 
     // From here on the heights at this width are exact wherever known: those
     // of the rows made, kept when they are dropped, and those measured.
-    if (m_measuredWidth != width) {
+    const bool newWidth = m_measuredWidth != width;
+    if (newWidth) {
         m_measured.assign(size_t(count), -1);
         m_measuredWidth = width;
         m_measureCursor = 0;
@@ -382,8 +383,10 @@ void MarkdownRowsLayout::updateRows()
     placeRows();
     heightsChanged();
     keepAnchor(anchor, anchorTop);
-    const bool allKnown = m_measureCursor >= count;
-    if (int(m_rows.size()) < count && !allKnown && !m_measureTimer.isActive())
+    // The rows out of view are measured once the width has stayed the same
+    // for a while.
+    if (int(m_rows.size()) < count && m_measureCursor < count
+        && (newWidth || (!m_widthSettled.isActive() && !m_measureTimer.isActive())))
         m_widthSettled.start();
 }
 
