@@ -1,7 +1,7 @@
 #include "ModernMessageRow.h"
 
-#include "BubbleFrame.h"
-#include "MessageTime.h"
+#include "chat/BubbleFrame.h"
+#include "chat/MessageTime.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"

@@ -1,13 +1,14 @@
-#include "chat/ActionButton.h"
-#include "chat/LoadingBubble.h"
-#include "chat/MessageAvatar.h"
-#include "chat/MessageBubble.h"
-#include "chat/MessageBubbleView.h"
+#include "chat/BubbleFrame.h"
 #include "chat/MessageTime.h"
-#include "chat/ModernLoadingRow.h"
-#include "chat/ModernMessageRow.h"
-#include "chat/QuickActionButton.h"
-#include "chat/TypingIndicatorView.h"
+#include "chat/unplaced/ActionButton.h"
+#include "chat/unplaced/LoadingBubble.h"
+#include "chat/unplaced/MessageAvatar.h"
+#include "chat/unplaced/MessageBubble.h"
+#include "chat/unplaced/MessageBubbleView.h"
+#include "chat/unplaced/ModernLoadingRow.h"
+#include "chat/unplaced/ModernMessageRow.h"
+#include "chat/unplaced/QuickActionButton.h"
+#include "chat/unplaced/TypingIndicatorView.h"
 #include "store/DateEnvironment.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
@@ -122,13 +123,37 @@ int pixelsNear(const QImage &picture, const QRect &part, const QColor &colour, i
     return count;
 }
 
-// The colour over white.
+// The colour over a ground, white unless said.
+QColor over(const QColor &colour, const QColor &ground)
+{
+    const float alpha = colour.alphaF();
+    return QColor::fromRgbF(colour.redF() * alpha + ground.redF() * (1 - alpha),
+        colour.greenF() * alpha + ground.greenF() * (1 - alpha),
+        colour.blueF() * alpha + ground.blueF() * (1 - alpha));
+}
 QColor overWhite(const QColor &colour)
 {
-    const qreal alpha = colour.alphaF();
-    return QColor::fromRgbF(float(colour.redF() * alpha + 1 - alpha),
-        float(colour.greenF() * alpha + 1 - alpha), float(colour.blueF() * alpha + 1 - alpha));
+    return over(colour, Qt::white);
 }
+
+// Puts the application in a dark palette for a while, as the desktop does
+// when the user switches to a dark look.
+class DarkPalette
+{
+public:
+    DarkPalette()
+        : m_original(QGuiApplication::palette())
+    {
+        QPalette dark = m_original;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+        QApplication::setPalette(dark);
+    }
+    ~DarkPalette() { QApplication::setPalette(m_original); }
+
+private:
+    QPalette m_original;
+};
 
 } // namespace
 
@@ -658,5 +683,96 @@ TEST(MessageViewsTest, SmallButtonsAreRoundedPillsOfTheirFill)
         for (const QPoint edge : { QPoint(2, pill.center().y()), QPoint(pill.right() - 2, pill.center().y()),
                  QPoint(pill.center().x(), 1), QPoint(pill.center().x(), pill.bottom() - 1) })
             EXPECT_TRUE(isNear(picture.pixelColor(edge), buttonCase.fill, 1)) << edge.x() << "," << edge.y();
+    }
+}
+
+// A view made while the palette was light, on screen when the desktop turns
+// dark, draws its fills and its labels in the dark palette's colours: its
+// grey caption, light on dark now, does not all but vanish.
+TEST(MessageViewsTest, ViewsMadeLightDrawInTheDarkPaletteOnceItChanges)
+{
+    FinishAnimationsAtOnce finishAtOnce;
+    struct ThemeCase
+    {
+        const char *name;
+        std::function<QWidget *()> make;
+        // The label whose colour is checked, and where the fill shows.
+        QString label;
+        std::function<QColor()> labelColour;
+        std::function<QPoint(QWidget *)> fillAt;
+        std::function<QColor()> fill;
+    };
+    const auto insideBubble = [](QWidget *view) {
+        const QWidget *bubble = view->findChild<BubbleFrame *>(QString(), Qt::FindDirectChildrenOnly);
+        for (const BubbleFrame *frame : view->findChildren<BubbleFrame *>()) {
+            if (!qobject_cast<const MessageAvatar *>(frame))
+                bubble = frame;
+        }
+        return bubble->mapTo(view, QPoint(8, bubble->height() / 2));
+    };
+    const ThemeCase cases[] = {
+        { "typing indicator", [] { return new TypingIndicatorView; }, QStringLiteral("AI is thinking..."),
+            [] { return Palette::tertiaryLabel(); }, insideBubble,
+            [] { return Palette::regularMaterial(); } },
+        { "bubble view",
+            [] { return new MessageBubbleView(ChatMessage(QStringLiteral("Hello"), false, someTime)); },
+            formatMessageTime(someTime), [] { return Palette::tertiaryLabel(); }, insideBubble,
+            [] { return Palette::regularMaterial(); } },
+        { "markup bubble",
+            [] {
+                return new MessageBubble(
+                    ChatMessage(QStringLiteral("Hello"), false, someTime), Palette::blue());
+            },
+            QStringLiteral("Copy"), [] { return Palette::secondaryLabel(); }, insideBubble,
+            [] { return Palette::withOpacity(Palette::gray(), 0.06); } },
+        { "loading bubble", [] { return new LoadingBubble(Palette::blue()); }, QString(), nullptr,
+            insideBubble, [] { return Palette::withOpacity(Palette::gray(), 0.08); } },
+        { "quick action",
+            [] {
+                return new QuickActionButton(QStringLiteral("Summarize"), QStringLiteral("doc.text"), [] {});
+            },
+            QStringLiteral("Summarize"), [] { return Palette::primaryLabel(); },
+            [](QWidget *view) { return QPoint(2, view->height() / 2); },
+            [] { return Palette::withOpacity(Palette::quaternaryLabel(), 0.5); } },
+    };
+    const QColor darkGround(30, 30, 30);
+    for (const ThemeCase &themeCase : cases) {
+        SCOPED_TRACE(themeCase.name);
+        ASSERT_FALSE(Palette::isDark());
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget *view = themeCase.make();
+        layout->addWidget(view);
+        const int width = qMax(400, view->sizeHint().width());
+        window.resize(
+            width, view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QColor lightFill = over(themeCase.fill(), QGuiApplication::palette().color(QPalette::Window));
+
+        DarkPalette dark;
+        ASSERT_TRUE(Palette::isDark());
+        QCoreApplication::processEvents();
+        const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint fillAt = themeCase.fillAt(view);
+        const QColor darkFill = over(themeCase.fill(), darkGround);
+        EXPECT_FALSE(isNear(lightFill, darkFill, 8));
+        EXPECT_TRUE(isNear(picture.pixelColor(fillAt), darkFill, 2))
+            << picture.pixelColor(fillAt).name().toStdString() << " for " << darkFill.name().toStdString();
+        if (themeCase.label.isEmpty())
+            continue;
+        const ElidedLabel *label = labelWithText(view, themeCase.label);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->colour().name(QColor::HexArgb), themeCase.labelColour().name(QColor::HexArgb));
+        // Its ink is lighter than what lies behind it.
+        const QRect labelArea(label->mapTo(&window, QPoint()), label->size());
+        const QColor behind = picture.pixelColor(labelArea.topLeft());
+        int lighter = 0;
+        for (int y = labelArea.top(); y <= labelArea.bottom(); ++y)
+            for (int x = labelArea.left(); x <= labelArea.right(); ++x)
+                lighter += picture.pixelColor(x, y).lightness() > behind.lightness() + 30 ? 1 : 0;
+        EXPECT_GT(lighter, 10);
     }
 }

@@ -1,8 +1,8 @@
 #include "MessageBubble.h"
 
-#include "BubbleFrame.h"
 #include "MessageAvatar.h"
-#include "MessageTime.h"
+#include "chat/BubbleFrame.h"
+#include "chat/MessageTime.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -10,6 +10,7 @@
 #include "ui/markup/MarkdownText.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -27,25 +28,24 @@ MessageBubble::MessageBubble(const ChatMessage &message, const QColor &primaryCo
     m_text->setFont(Fonts::system(14));
     m_text->setTextSelectable(true);
 
+    auto *line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+
     BubbleFrame::Look look;
     look.cornerRadius = 18;
     look.padding = QMargins(16, 10, 16, 10);
-    if (isUser) {
+    // The user's bubble is filled with the caller's colour; the assistant's
+    // greys come from the palette.
+    if (isUser)
         look.fill = primaryColor;
-    } else {
-        look.fill = Palette::withOpacity(Palette::gray(), 0.06);
-        look.stroke = Palette::withOpacity(Palette::gray(), 0.1);
+    else
         look.strokeWidth = 0.5;
-    }
     m_bubble = new BubbleFrame(m_text, look);
     m_bubble->setMaximumWidth(isUser ? userMaximumWidth : assistantMaximumWidth);
 
     m_time = new ElidedLabel(formatMessageTime(message.timestamp()), Fonts::system(10),
         Palette::withOpacity(Palette::secondaryLabel(), 0.7));
-
-    auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
 
     if (isUser) {
         auto *column = new QVBoxLayout;
@@ -54,16 +54,18 @@ MessageBubble::MessageBubble(const ChatMessage &message, const QColor &primaryCo
         column->addWidget(m_time, 0, Qt::AlignRight);
         line->addStretch(1);
         line->addLayout(column);
+        applyPalette();
         return;
     }
 
-    m_copyButton = new PlainButton(Palette::withOpacity(Palette::gray(), 0.08), 4);
+    m_copyButton = new PlainButton(Qt::transparent, 4);
     m_copyButton->setAccessibleName(QStringLiteral("Copy"));
     m_copyButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *copyLabel = new QHBoxLayout(m_copyButton);
     copyLabel->setContentsMargins(6, 3, 6, 3);
-    copyLabel->addWidget(
-        new ElidedLabel(QStringLiteral("Copy"), Fonts::system(10, QFont::Medium), Palette::secondaryLabel()));
+    m_copyLabel = new ElidedLabel(
+        QStringLiteral("Copy"), Fonts::system(10, QFont::Medium), Palette::secondaryLabel());
+    copyLabel->addWidget(m_copyLabel);
     // The raw text, marks and all: what was written, not what is drawn.
     connect(m_copyButton, &QAbstractButton::clicked, this,
         [this] { QGuiApplication::clipboard()->setText(m_message.content()); });
@@ -88,4 +90,28 @@ MessageBubble::MessageBubble(const ChatMessage &message, const QColor &primaryCo
 
     line->addLayout(column);
     line->addStretch(1);
+    applyPalette();
+}
+
+void MessageBubble::applyPalette()
+{
+    m_time->setColour(Palette::withOpacity(Palette::secondaryLabel(), 0.7));
+    if (m_message.isUser())
+        return;
+    BubbleFrame::Look look = m_bubble->look();
+    look.fill = Palette::withOpacity(Palette::gray(), 0.06);
+    look.stroke = Palette::withOpacity(Palette::gray(), 0.1);
+    m_bubble->setLook(look);
+    m_copyButton->setFill(Palette::withOpacity(Palette::gray(), 0.08));
+    m_copyLabel->setColour(Palette::secondaryLabel());
+}
+
+bool MessageBubble::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // Light or dark: the application's palette changed, or the one it
+    // inherits from its window. The markup's rows follow by themselves.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        applyPalette();
+    return handled;
 }

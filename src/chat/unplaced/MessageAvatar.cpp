@@ -23,3 +23,10 @@ MessageAvatar::MessageAvatar(const QColor &fill, bool gradient, const QColor &sy
 {
     setFixedSize(side, side);
 }
+
+void MessageAvatar::setColours(const QColor &fill, const QColor &symbolColour)
+{
+    setLook(discLook(fill, look().gradient));
+    auto *symbol = static_cast<SymbolImage *>(content());
+    symbol->setSymbol(symbol->name(), symbolColour);
+}

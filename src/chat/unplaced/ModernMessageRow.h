@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChatMessage.h"
+#include "chat/ChatMessage.h"
 
 #include <QColor>
 #include <QWidget>

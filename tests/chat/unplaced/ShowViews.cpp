@@ -5,14 +5,14 @@
 // at a device pixel ratio of 2 on the offscreen platform, with animations
 // settled. Times are shown in English (United States) in UTC.
 
-#include "chat/ActionButton.h"
-#include "chat/LoadingBubble.h"
-#include "chat/MessageBubble.h"
-#include "chat/MessageBubbleView.h"
-#include "chat/ModernLoadingRow.h"
-#include "chat/ModernMessageRow.h"
-#include "chat/QuickActionButton.h"
-#include "chat/TypingIndicatorView.h"
+#include "chat/unplaced/ActionButton.h"
+#include "chat/unplaced/LoadingBubble.h"
+#include "chat/unplaced/MessageBubble.h"
+#include "chat/unplaced/MessageBubbleView.h"
+#include "chat/unplaced/ModernLoadingRow.h"
+#include "chat/unplaced/ModernMessageRow.h"
+#include "chat/unplaced/QuickActionButton.h"
+#include "chat/unplaced/TypingIndicatorView.h"
 #include "store/DateEnvironment.h"
 #include "ui/AnimatedValue.h"
 #include "ui/Palette.h"

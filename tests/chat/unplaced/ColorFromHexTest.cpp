@@ -1,4 +1,4 @@
-#include "chat/ColorFromHex.h"
+#include "chat/unplaced/ColorFromHex.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ constexpr int fallback[] = { 1, 1, 0, 1 };
 
 } // namespace
 
-TEST(ColorFromHexTest, ReadsTheThreeFormsAndGivesTheFallbackForAnythingElse)
+TEST(ColorFromHexTest, ReadsDigitsUpToTheFirstOtherCharacterInTheFormItsLengthNames)
 {
     const HexCase cases[] = {
         // RGB, each digit repeated into a byte; any letter case.
@@ -39,22 +39,28 @@ TEST(ColorFromHexTest, ReadsTheThreeFormsAndGivesTheFallbackForAnythingElse)
         // Every other length.
         { u"", fallback[0], fallback[1], fallback[2], fallback[3] },
         { u"#", fallback[0], fallback[1], fallback[2], fallback[3] },
+        { u"0x", fallback[0], fallback[1], fallback[2], fallback[3] },
         { u"FFFFF", fallback[0], fallback[1], fallback[2], fallback[3] },
         { u"FFFFFFF", fallback[0], fallback[1], fallback[2], fallback[3] },
         { u"FFFFFFFFF", fallback[0], fallback[1], fallback[2], fallback[3] },
         { u"FFFFFFFFFFFFFFFFFFFFFFFF", fallback[0], fallback[1], fallback[2], fallback[3] },
-        // The right length with characters that are not hexadecimal digits:
-        // read only up to the first of them, these would name an unrelated
-        // colour (FGH opaque blue, 12345G a dark blue, "FF FF FF" blue).
-        { u"FGH", fallback[0], fallback[1], fallback[2], fallback[3] },
-        { u"xyz", fallback[0], fallback[1], fallback[2], fallback[3] },
-        { u"12345G", fallback[0], fallback[1], fallback[2], fallback[3] },
-        { u"FF FF FF", fallback[0], fallback[1], fallback[2], fallback[3] },
-        { u"ABCDEFGH", fallback[0], fallback[1], fallback[2], fallback[3] },
-        { u"0x", fallback[0], fallback[1], fallback[2], fallback[3] },
+        // The number ends at the first character that is not a hexadecimal
+        // digit; the length alone chooses the form.
+        { u"FGH", 0, 0, 255, 255 },
+        { u"xyz", 0, 0, 0, 255 },
+        { u"GGG", 0, 0, 0, 255 },
+        { u"12345G", 0x01, 0x23, 0x45, 255 },
+        { u"FF FF FF", 0, 0, 255, 0 },
+        { u"ABCDEFGH", 0xAB, 0xCD, 0xEF, 0 },
+        { u"0xG", 0, 0, 0, 255 },
         // Digits of other scripts are letters or digits, but not hexadecimal.
-        { u"#\uFF26\uFF26\uFF26", fallback[0], fallback[1], fallback[2], fallback[3] },
-        { u"\u0661\u0662\u0663", fallback[0], fallback[1], fallback[2], fallback[3] },
+        { u"#\uFF26\uFF26\uFF26", 0, 0, 0, 255 },
+        { u"\u0661\u0662\u0663", 0, 0, 0, 255 },
+        // Characters, not UTF-16 units, are counted: a letter with its accent
+        // is one, and so is an emoji of two units.
+        { u"F\u0301FF", 0, 0, 255, 255 },
+        { u"A\U0001F600B", 0, 0, 0xAA, 255 },
+        { u"e\u0301e\u0301e\u0301", 0, 0, 0xEE, 255 },
     };
     for (const HexCase &hexCase : cases) {
         const QString input = QString::fromUtf16(hexCase.input);

@@ -1,8 +1,8 @@
 #include "MessageBubbleView.h"
 
-#include "BubbleFrame.h"
 #include "MessageAvatar.h"
-#include "MessageTime.h"
+#include "chat/BubbleFrame.h"
+#include "chat/MessageTime.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -12,6 +12,7 @@
 #include "ui/markup/TextBlock.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QSpacerItem>
@@ -42,10 +43,8 @@ MessageBubbleView::MessageBubbleView(const ChatMessage &message, QWidget *parent
 
     m_text = new TextBlock(message.content());
     m_text->setFont(Fonts::custom(Fonts::hafferRegular, 15));
-    m_text->setTextColor(isUser ? QColor(Qt::white) : Palette::primaryLabel());
     m_text->setTextSelectable(!isUser);
     BubbleFrame::Look look;
-    look.fill = isUser ? Palette::blue() : Palette::regularMaterial();
     look.gradient = isUser;
     look.cornerRadius = 18;
     look.padding = QMargins(16, 10, 16, 10);
@@ -56,7 +55,8 @@ MessageBubbleView::MessageBubbleView(const ChatMessage &message, QWidget *parent
     m_copyButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *copyLabel = new QHBoxLayout(m_copyButton);
     copyLabel->setContentsMargins(0, 0, 0, 0);
-    copyLabel->addWidget(new SymbolImage(QStringLiteral("doc.on.doc"), Palette::secondaryLabel(), 12, 12));
+    m_copySymbol = new SymbolImage(QStringLiteral("doc.on.doc"), Palette::secondaryLabel(), 12, 12);
+    copyLabel->addWidget(m_copySymbol);
     connect(m_copyButton, &QAbstractButton::clicked, this,
         [this] { QGuiApplication::clipboard()->setText(m_message.content()); });
     m_copyButton->hide();
@@ -71,11 +71,11 @@ MessageBubbleView::MessageBubbleView(const ChatMessage &message, QWidget *parent
     if (!isUser)
         bubbleRow->addWidget(m_copyButton, 0, Qt::AlignVCenter);
 
-    auto *time = new ElidedLabel(formatMessageTime(message.timestamp()),
-        Fonts::custom(Fonts::hafferRegular, 11), Palette::tertiaryLabel());
+    m_time = new ElidedLabel(formatMessageTime(message.timestamp()), Fonts::custom(Fonts::hafferRegular, 11),
+        Palette::tertiaryLabel());
     auto *timeRow = new QHBoxLayout;
     timeRow->setContentsMargins(isUser ? 0 : 4, 0, isUser ? 4 : 0, 0);
-    timeRow->addWidget(time);
+    timeRow->addWidget(m_time);
 
     const Qt::Alignment side = isUser ? Qt::AlignRight : Qt::AlignLeft;
     auto *column = new QVBoxLayout;
@@ -92,10 +92,35 @@ MessageBubbleView::MessageBubbleView(const ChatMessage &message, QWidget *parent
         line->addItem(freeSpace());
         line->addLayout(column);
     } else {
-        line->addWidget(new MessageAvatar(Palette::blue(), true, Qt::white), 0, Qt::AlignBottom);
+        m_avatar = new MessageAvatar(Palette::blue(), true, Qt::white);
+        line->addWidget(m_avatar, 0, Qt::AlignBottom);
         line->addLayout(column);
         line->addItem(freeSpace());
     }
+    applyPalette();
+}
+
+void MessageBubbleView::applyPalette()
+{
+    const bool isUser = m_message.isUser();
+    m_text->setTextColor(isUser ? QColor(Qt::white) : Palette::primaryLabel());
+    BubbleFrame::Look look = m_bubble->look();
+    look.fill = isUser ? Palette::blue() : Palette::regularMaterial();
+    m_bubble->setLook(look);
+    m_copySymbol->setSymbol(m_copySymbol->name(), Palette::secondaryLabel());
+    m_time->setColour(Palette::tertiaryLabel());
+    if (m_avatar)
+        m_avatar->setColours(Palette::blue(), Qt::white);
+}
+
+bool MessageBubbleView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // Light or dark: the application's palette changed, or the one it
+    // inherits from its window.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        applyPalette();
+    return handled;
 }
 
 void MessageBubbleView::enterEvent(QEnterEvent *event)
