@@ -6,8 +6,8 @@
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 
-class PendingDefaults;
-class UserDefaults;
+class PendingWrites;
+class Storage;
 
 // The application's shared objects, made once at start-up in the order in
 // which they need each other: the AI client and the store of saved
@@ -23,7 +23,7 @@ class UserDefaults;
 class AppObjects
 {
 public:
-    explicit AppObjects(UserDefaults &defaults, PendingDefaults &pendingSettings);
+    explicit AppObjects(Storage &storage);
     // The process's settings file.
     AppObjects();
     ~AppObjects();
@@ -36,10 +36,10 @@ public:
     ChatWindowManager &chatWindowManager() { return m_chatWindowManager; }
     ScreenshotManager &screenshotManager() { return m_screenshotManager; }
     // The settings that wait to be stored (the file did not take them yet).
-    PendingDefaults &pendingSettings() { return m_pendingSettings; }
+    PendingWrites &pendingSettings() { return m_pendingSettings; }
 
 private:
-    PendingDefaults &m_pendingSettings;
+    PendingWrites &m_pendingSettings;
     AIManager m_aiManager;
     ConversationManager m_conversationManager;
     CurrentConversation m_currentConversation;

@@ -36,6 +36,12 @@ void PlainButton::setDimmed(bool dimmed)
     setGraphicsEffect(effect);
 }
 
+void PlainButton::setFill(const QColor &fill)
+{
+    m_fill = fill;
+    update();
+}
+
 void PlainButton::paintEvent(QPaintEvent *)
 {
     const bool ring = hasFocus();

@@ -103,7 +103,7 @@ TEST_F(CustomOverlayViewTest, ATypedQuestionRunsWithTheFieldDisabledAndTheAnswer
     EXPECT_FALSE(quickAction(QuickAction::summarize)->isEnabled());
 
     ASSERT_TRUE(waitForAnswer());
-    ASSERT_EQ(chatRequests().size(), 1);
+    ASSERT_EQ(service.chatRequests().size(), 1);
     EXPECT_EQ(sentPrompt(0), QStringLiteral("What is this?"));
     EXPECT_TRUE(sentImageUrl(0).startsWith(QStringLiteral("data:image/png;base64,")));
 
@@ -141,7 +141,7 @@ TEST_F(CustomOverlayViewTest, AQuestionOfSpacesIsSentAsItIsAndAnEmptyOneNotAtAll
 
     type(questionField(), QStringLiteral("   "));
     ASSERT_TRUE(waitForAnswer());
-    ASSERT_EQ(chatRequests().size(), 1);
+    ASSERT_EQ(service.chatRequests().size(), 1);
     EXPECT_EQ(sentPrompt(0), QStringLiteral("   "));
     EXPECT_EQ(caseObjects().aiManager().lastResponse()->question, QStringLiteral("   "));
 }

@@ -14,6 +14,7 @@
 #include "chat/TranscriptTypingView.h"
 #include "platform/ImageData.h"
 #include "store/DateEnvironment.h"
+#include "support/Hover.h"
 #include "ui/Palette.h"
 #include "ui/PlainLabel.h"
 #include "ui/markup/TextBlock.h"
@@ -52,17 +53,6 @@ QString status()
 void click(QWidget *widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-void hover(QWidget *widget, bool inside)
-{
-    if (inside) {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-        QApplication::sendEvent(widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(widget, &leave);
-    }
 }
 
 ConversationRowView *rowOf(const QUuid &id)
@@ -105,7 +95,7 @@ TEST_F(ChatWindowViewTest, AFollowUpIsTrimmedSentAboutTheScreenshotAndAnswered)
     EXPECT_EQ(status(), QStringLiteral("4 messages"));
     EXPECT_TRUE(input()->isEnabled());
     EXPECT_EQ(view()->chatPanel()->transcript()->typingRow(), nullptr);
-    ASSERT_EQ(chatRequests().size(), 1);
+    ASSERT_EQ(service.chatRequests().size(), 1);
     EXPECT_TRUE(sentPrompt(0).endsWith(QStringLiteral("And the trend?")));
     // The answer the overlay handed over, then the follow-up's.
     EXPECT_EQ(caseObjects().aiManager().responses().size(), 2);
@@ -133,7 +123,7 @@ TEST_F(ChatWindowViewTest, ASendIsRefusedWhenBlankOrWithoutAScreenshot)
     EXPECT_EQ(sendButton->look().colour, Palette::blue());
     EXPECT_EQ(input()->toPlainText(), QStringLiteral("Hello"));
     EXPECT_TRUE(caseObjects().chatWindowManager().messages().isEmpty());
-    EXPECT_TRUE(chatRequests().isEmpty());
+    EXPECT_TRUE(service.chatRequests().isEmpty());
 }
 
 TEST_F(ChatWindowViewTest, LineBreaksAreNeitherTrimmedNorBlankAndTheInputGrowsToFourLines)
@@ -229,7 +219,7 @@ TEST_F(ChatWindowViewTest, ClearKeepsTheScreenshotAndTheContext)
 
     ASSERT_TRUE(waitForAnswer());
     EXPECT_EQ(transcript(), QStringList({ "ai:Bright red." }));
-    ASSERT_EQ(chatRequests().size(), 2);
+    ASSERT_EQ(service.chatRequests().size(), 2);
     EXPECT_TRUE(sentPrompt(1).contains(QStringLiteral("A red square.")));
 }
 
@@ -448,7 +438,7 @@ TEST_F(ChatWindowViewTest, ARowOpensItsConversationAndItsDeleteButtonOnlyDeletes
     EXPECT_FALSE(view()->screenshotPanel()->imageView()->image().has_value());
     send(QStringLiteral("What is in it?"));
     EXPECT_EQ(input()->toPlainText(), QStringLiteral("What is in it?"));
-    EXPECT_TRUE(chatRequests().isEmpty());
+    EXPECT_TRUE(service.chatRequests().isEmpty());
     QTest::keyClick(input(), Qt::Key_Escape);
     EXPECT_EQ(stored(withoutImage.id()).messages().size(), 2);
     EXPECT_FALSE(stored(withoutImage.id()).screenshotData().has_value());
