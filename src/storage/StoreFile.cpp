@@ -59,10 +59,12 @@ bool StoreFile::ensureOpen()
             m_connection.close();
             state = openDatabase(&failure);
             if (state == StoreRepair::State::Unusable
-                && StoreRepair::replaceUnusableFile(m_connection, m_path, failure.reason))
+                && StoreRepair::replaceUnusableFile(
+                    m_connection, m_path, failure.reason, m_rowsBeforeRepair.value_or(StoreSalvage::RowCounts {})))
                 state = openDatabase(&failure);
         }
         if (state == StoreRepair::State::Usable) {
+            m_rowsBeforeRepair.reset();
             m_openFailure.clear();
             m_openFailedBusy = false;
             return true;
@@ -100,7 +102,7 @@ StoreRepair::State StoreFile::openDatabase(StoreFailure *failure)
     // whose deletion must erase them, are written with "ON" (ConversationTable).
     m_connection.execute("PRAGMA secure_delete = FAST");
 
-    const StoreRepair::State state = StoreRepair::check(m_connection, m_path, &failure->reason);
+    const StoreRepair::State state = StoreRepair::check(m_connection, m_path, &failure->reason, &m_rowsBeforeRepair);
     if (state != StoreRepair::State::Usable)
         return failed(state);
 

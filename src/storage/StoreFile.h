@@ -4,11 +4,13 @@
 #include "StoreErasure.h"
 #include "StoreFailure.h"
 #include "StoreRepair.h"
+#include "StoreSalvage.h"
 
 #include <QMutex>
 #include <QString>
 
 #include <mutex>
+#include <optional>
 
 // The settings file, one SQLite file that holds the user defaults
 // (UserDefaults) and the saved conversations (ConversationTable), with the
@@ -84,6 +86,9 @@ private:
 
     const QString m_path;
     StoreConnection m_connection;
+    // The rows of a damaged file as counted before its repair, kept until
+    // the file is usable (repaired, or replaced by its salvage).
+    std::optional<StoreSalvage::RowCounts> m_rowsBeforeRepair;
     // The reason the last open failed, so that each reason is logged once.
     QString m_openFailure;
     bool m_openFailedBusy = false;

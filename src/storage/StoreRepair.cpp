@@ -39,8 +39,8 @@ StoreRepair::State StoreRepair::stateAfterFailure(const StoreConnection &connect
     return State::Unusable;
 }
 
-StoreRepair::State StoreRepair::check(
-    const StoreConnection &connection, const QString &path, QString *failure)
+StoreRepair::State StoreRepair::check(const StoreConnection &connection, const QString &path, QString *failure,
+    std::optional<StoreSalvage::RowCounts> *rowsBefore)
 {
     // A file that opens may still be damaged: repaired where SQLite can (a
     // damaged index is built again from its table), it is used as it is.
@@ -58,6 +58,10 @@ StoreRepair::State StoreRepair::check(
         *failure = finding;
         return State::Failed;
     }
+    // Counted while the indexes still name the rows that damaged pages of
+    // their tables hide; the rebuild below makes them from the tables.
+    if (!*rowsBefore)
+        *rowsBefore = StoreSalvage::countRows(connection.handle());
     if (!connection.execute("REINDEX")) {
         const State state = stateAfterFailure(connection, failure);
         if (state == State::Unusable)
@@ -101,13 +105,13 @@ QString StoreRepair::pathAside(const QString &path)
     return aside;
 }
 
-bool StoreRepair::replaceUnusableFile(
-    StoreConnection &connection, const QString &path, const QString &problem)
+bool StoreRepair::replaceUnusableFile(StoreConnection &connection, const QString &path, const QString &problem,
+    const StoreSalvage::RowCounts &rowsBefore)
 {
     const QString fresh = path + QLatin1String(".salvage");
     QString error;
     const std::optional<StoreSalvage::Outcome> salvaged
-        = StoreSalvage::copyReadableRows(connection.handle(), fresh, &error);
+        = StoreSalvage::copyReadableRows(connection.handle(), fresh, rowsBefore, &error);
     connection.close();
     if (!salvaged) {
         Log::line(
