@@ -283,6 +283,7 @@ void MenuBarView::showEvent(QShowEvent *event)
         // A save that waits, and its writing later, change the rows' marks.
         // Only then: the panel does not follow the store's list otherwise.
         ConversationManager &store = m_objects.conversationManager();
+        connect(&store, &ConversationManager::listAvailabilityChanged, this, &MenuBarView::scheduleRefresh);
         connect(&store, &ConversationManager::savedStateChanged, this, [this, &store] {
             for (auto shown = m_shownAsSaved.cbegin(); shown != m_shownAsSaved.cend(); ++shown) {
                 if (store.isSaved(shown.key()) != shown.value()) {
@@ -325,7 +326,8 @@ void MenuBarView::refresh()
     // What the file holds: a save still waiting is listed, not counted.
     const qsizetype stored = std::count_if(conversations.cbegin(), conversations.cend(),
         [&store](const Conversation &conversation) { return store.isSaved(conversation.id()); });
-    m_recentConversationsRow->setSubtitle(QStringLiteral("%1 saved").arg(stored));
+    m_recentConversationsRow->setSubtitle(store.isListUnavailable() ? QStringLiteral("Not available yet")
+                                                                    : QStringLiteral("%1 saved").arg(stored));
 }
 
 void MenuBarView::showRecent(const QList<Conversation> &conversations)
@@ -348,12 +350,16 @@ void MenuBarView::showRecent(const QList<Conversation> &conversations)
 
 QWidget *MenuBarView::emptyState()
 {
+    // A list that could not be read is not an empty one.
+    const bool unavailable = m_objects.conversationManager().isListUnavailable();
     auto *state = new QWidget;
     auto *texts = withMargins(new QVBoxLayout(state), 0, 8, 8);
-    texts->addWidget(new ElidedLabel(QStringLiteral("No recent conversations"),
+    texts->addWidget(new ElidedLabel(unavailable ? QStringLiteral("Saved conversations cannot be read yet")
+                                                 : QStringLiteral("No recent conversations"),
                          Fonts::custom(Fonts::hafferRegular, 13), Palette::secondaryLabel()),
         0, Qt::AlignHCenter);
-    texts->addWidget(new ElidedLabel(QStringLiteral("Take a screenshot to get started!"),
+    texts->addWidget(new ElidedLabel(unavailable ? QStringLiteral("Pexilo keeps trying")
+                                                 : QStringLiteral("Take a screenshot to get started!"),
                          Fonts::custom(Fonts::hafferRegular, 11), Palette::secondaryLabel()),
         0, Qt::AlignHCenter);
     return state;

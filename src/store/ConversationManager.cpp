@@ -50,6 +50,8 @@ ConversationManager::ConversationManager(Storage &storage, QObject *parent)
     // The writes of rows, this manager's and the queue's retries.
     connect(&m_pending, &PendingWrites::rowsWritten, this, &ConversationManager::rowsWritten);
     connect(&m_pending, &PendingWrites::rowsFailed, this, &ConversationManager::rowsFailed);
+    m_loadRetry.setSingleShot(true);
+    connect(&m_loadRetry, &QTimer::timeout, this, &ConversationManager::loadConversationsInBackground);
 }
 
 ConversationManager::~ConversationManager()
@@ -83,8 +85,9 @@ void ConversationManager::loadConversations()
 
 void ConversationManager::loadConversationsInBackground()
 {
-    if (m_loadState != LoadState::NotStarted)
+    if (m_loadState != LoadState::NotStarted && m_loadState != LoadState::Failed)
         return;
+    m_loadRetry.stop();
     m_loadState = LoadState::Loading;
     UserDefaults *userDefaults = &m_userDefaults;
     const std::shared_ptr<ConversationTable> table = m_table;
@@ -186,7 +189,19 @@ std::shared_ptr<ConversationManager::LoadOutcome> ConversationManager::readStore
 
 void ConversationManager::publish(const LoadOutcome &outcome)
 {
+    const bool wasUnavailable = m_listUnavailable;
     m_loadState = outcome.failed ? LoadState::Failed : LoadState::Loaded;
+    m_listUnavailable = outcome.failed;
+    if (outcome.failed) {
+        // Never read means never known: tried again until it is read.
+        m_loadRetry.start(m_loadRetryDelay);
+        m_loadRetryDelay = std::min(m_loadRetryDelay * 2, longestLoadRetry);
+    } else {
+        m_loadRetry.stop();
+        m_loadRetryDelay = firstLoadRetry;
+    }
+    if (wasUnavailable != m_listUnavailable)
+        Q_EMIT listAvailabilityChanged();
     m_undecodableValueKept = outcome.undecodableValueKept;
     for (const QString &line : outcome.linesBefore)
         Log::line(line);

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <QUuid>
 
 #include <chrono>
@@ -92,6 +93,14 @@ public:
 
     // Newest first; empty until the saved ones are loaded.
     const QList<Conversation> &conversations() const { return m_conversations; }
+    // Whether the stored list could not be read (the file busy, locked or
+    // unreadable): what the list shows is not all there is. The load is
+    // tried again a second later, then less and less often, until it
+    // succeeds.
+    bool isListUnavailable() const { return m_listUnavailable; }
+    // The first wait before the load is tried again, and the longest.
+    static constexpr std::chrono::milliseconds firstLoadRetry { 1000 };
+    static constexpr std::chrono::milliseconds longestLoadRetry { 30000 };
     // The saved conversation with this identifier, as the list holds it now.
     std::optional<Conversation> conversation(const QUuid &id);
     // The PNG bytes of the screenshot saved with the conversation.
@@ -161,6 +170,8 @@ Q_SIGNALS:
     void conversationDeleted(const QUuid &id);
     // Which conversations are saved (isSaved) changed.
     void savedStateChanged();
+    // Whether the stored list could be read changed (isListUnavailable).
+    void listAvailabilityChanged();
 
 private:
     enum class LoadState { NotStarted, Loading, Loaded, Failed };
@@ -204,6 +215,11 @@ private:
     QHash<QUuid, QString> m_rowIds;
     LoadState m_loadState = LoadState::NotStarted;
     QFuture<std::shared_ptr<LoadOutcome>> m_backgroundLoad;
+    // A failed load's next attempt, and the wait before the one after.
+    QTimer m_loadRetry;
+    // Set by a failed load, until one succeeds.
+    bool m_listUnavailable = false;
+    std::chrono::milliseconds m_loadRetryDelay = firstLoadRetry;
     // The value under "SavedConversations" could not be decoded: it is moved
     // to a file beside the store before this program writes any conversation.
     bool m_undecodableValueKept = false;

@@ -17,6 +17,7 @@
 #include "store/CurrentConversation.h"
 #include "store/SettingsManager.h"
 #include "support/DatabaseLock.h"
+#include "support/SqliteDiskFault.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -296,6 +297,29 @@ TEST_F(MenuBarViewTest, ASaveThatWaitsIsMarkedAndNotCountedUntilItIsWritten)
     MenuBarWindow &window = openPanel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return labelWithText(&window, QStringLiteral("2 saved")) != nullptr; }, 10000));
     EXPECT_TRUE(visibleTexts(&window).filter(QStringLiteral("• Not saved")).isEmpty());
+}
+
+// A list that could not be read is said to be unavailable, not empty, and
+// shows once it is read.
+TEST_F(MenuBarViewTest, AListThatCouldNotBeReadIsNotShownAsEmpty)
+{
+    storeConversations({ conversation(QStringLiteral("First"), morning().addSecs(-600), 2) });
+    ConversationManager &store = caseObjects().conversationManager();
+    // Changed by another program, so that the store reads it again.
+    UserDefaults(UserDefaults::standardPath()).setString(QStringLiteral("elsewhere"), QStringLiteral("changed"));
+    {
+        const SqliteDiskFault unreadable(SqliteDiskFault::Kind::Unreadable);
+        store.loadConversations();
+        ASSERT_TRUE(store.isListUnavailable());
+        MenuBarWindow &window = openPanel();
+        const QStringList texts = visibleTexts(&window);
+        EXPECT_TRUE(texts.contains(QStringLiteral("Saved conversations cannot be read yet"))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Not available yet")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("No recent conversations")));
+    }
+    MenuBarWindow &window = openPanel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recentTitles(&window) == QStringList { "First" }; }, 10000));
+    EXPECT_NE(labelWithText(&window, QStringLiteral("1 saved")), nullptr);
 }
 
 // Settings that another program's hold on the file keeps from being stored

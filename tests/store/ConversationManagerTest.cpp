@@ -5,6 +5,7 @@
 #include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
 #include "storage/Storage.h"
+#include "storage/StoreWaitLimit.h"
 #include "storage/UserDefaults.h"
 #include "store/ConversationJson.h"
 #include "store/CurrentConversation.h"
@@ -647,6 +648,36 @@ TEST_F(ConversationManagerTest, ADeletionWithTheFileHeldReturnsAtOnce)
         restart();
         EXPECT_TRUE(manager().conversations().isEmpty());
     }
+}
+
+// A list that could not be read at start (another program held the file
+// for longer than a load waits) is read again once the file is free, with
+// no save needed; meanwhile it says it is unavailable, not empty.
+TEST_F(ConversationManagerTest, AListThatCouldNotBeReadIsReadAgainOnceTheFileIsFree)
+{
+    for (int i = 0; i < 20; ++i)
+        saveExchange({ QStringLiteral("saved %1").arg(i) });
+    restart();
+    m_store.reopen();
+
+    DatabaseLock other(m_store.path());
+    ASSERT_TRUE(other.isHeld());
+    m_manager = std::make_unique<ConversationManager>(m_store.storage());
+    m_current = std::make_unique<CurrentConversation>(m_ai, *m_manager);
+    QSignalSpy availability(m_manager.get(), &ConversationManager::listAvailabilityChanged);
+    {
+        const StoreWaitLimit wait;
+        m_manager->loadConversations();
+    }
+    EXPECT_TRUE(m_manager->isListUnavailable());
+    EXPECT_TRUE(m_manager->conversations().isEmpty());
+    EXPECT_EQ(availability.count(), 1);
+
+    other.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_manager->conversations().size() == 20; }, 10000));
+    EXPECT_FALSE(m_manager->isListUnavailable());
+    EXPECT_EQ(availability.count(), 2);
+    EXPECT_TRUE(m_log.contains(QStringLiteral("📂 Loaded 20 conversations")));
 }
 
 // The list is loaded without the screenshots; each is read back exactly
