@@ -35,8 +35,10 @@ public:
     CurrentConversation &currentConversation() { return m_currentConversation; }
     ChatWindowManager &chatWindowManager() { return m_chatWindowManager; }
     ScreenshotManager &screenshotManager() { return m_screenshotManager; }
-    // The settings that wait to be stored (the file did not take them yet).
+    // The settings that wait to be stored (the file did not take them yet),
+    // in the one queue of the writes the file refused.
     PendingWrites &pendingSettings() { return m_pendingSettings; }
+    PendingWrites &pendingWrites() { return m_pendingSettings; }
 
 private:
     PendingWrites &m_pendingSettings;

@@ -173,6 +173,9 @@ void PexiloApp::applicationDidStart()
     // Before anything asks the store for its list, which would otherwise
     // load it on the spot.
     ConversationManager &store = m_objects.conversationManager();
+    // The one program on this store's file (SingleInstance): what another
+    // run kept on screen and could not save is this one's to save.
+    store.setRecoversOnScreen(true);
     store.loadConversationsInBackground();
     connect(&store, &ConversationManager::conversationsChanged, this, &PexiloApp::savedConversationsChanged);
 }

@@ -121,9 +121,15 @@ std::optional<StoreSalvage::Outcome> StoreSalvage::copyReadableRows(
         return failed();
     for (const StoreSchema::Table &table : StoreSchema::tables()) {
         const QByteArray name(table.name);
-        const bool isDefaults = name == "defaults";
-        int &kept = isDefaults ? outcome.settingsKept : outcome.conversationsKept;
-        int &lost = isDefaults ? outcome.settingsLost : outcome.conversationsLost;
+        // The conversation on screen, not saved yet, is copied too, and
+        // counted with neither.
+        int uncounted = 0;
+        int &kept = name == "defaults" ? outcome.settingsKept
+            : name == "conversations"  ? outcome.conversationsKept
+                                       : uncounted;
+        int &lost = name == "defaults" ? outcome.settingsLost
+            : name == "conversations"  ? outcome.conversationsLost
+                                       : uncounted;
 
         QByteArray columns;
         QByteArray parameters;

@@ -80,7 +80,7 @@ void ConversationManager::loadConversations()
         waitForLoad();
         return;
     }
-    publish(*readStoredConversations(m_userDefaults, m_table, m_conversationsKey));
+    publish(*readStoredConversations(loadSources()));
 }
 
 void ConversationManager::loadConversationsInBackground()
@@ -89,11 +89,8 @@ void ConversationManager::loadConversationsInBackground()
         return;
     m_loadRetry.stop();
     m_loadState = LoadState::Loading;
-    UserDefaults *userDefaults = &m_userDefaults;
-    const std::shared_ptr<ConversationTable> table = m_table;
-    const QString key = m_conversationsKey;
-    m_backgroundLoad = Background::run(
-        [userDefaults, table, key] { return readStoredConversations(*userDefaults, table, key); });
+    const LoadSources sources = loadSources();
+    m_backgroundLoad = Background::run([sources] { return readStoredConversations(sources); });
     Background::whenFinished(
         m_backgroundLoad, this, [this](const std::shared_ptr<LoadOutcome> &) { finishBackgroundLoad(); });
 }
@@ -115,9 +112,17 @@ void ConversationManager::waitForLoad()
     finishBackgroundLoad();
 }
 
-std::shared_ptr<ConversationManager::LoadOutcome> ConversationManager::readStoredConversations(
-    UserDefaults &userDefaults, const std::shared_ptr<ConversationTable> &tableOwner, const QString &conversationsKey)
+ConversationManager::LoadSources ConversationManager::loadSources() const
 {
+    return { &m_userDefaults, m_table, &m_pending, m_conversationsKey, m_recoversOnScreen };
+}
+
+std::shared_ptr<ConversationManager::LoadOutcome> ConversationManager::readStoredConversations(
+    const LoadSources &sources)
+{
+    UserDefaults &userDefaults = *sources.userDefaults;
+    const std::shared_ptr<ConversationTable> &tableOwner = sources.table;
+    const QString &conversationsKey = sources.conversationsKey;
     ConversationTable &table = *tableOwner;
     auto outcome = std::make_shared<LoadOutcome>();
     const auto fail = [&outcome](const QString &error) {
@@ -162,6 +167,32 @@ std::shared_ptr<ConversationManager::LoadOutcome> ConversationManager::readStore
     }
 
     QString error;
+    // What the file refused at the last quit goes in before the list is
+    // read, so that the list shows it.
+    const WritesLeftAtQuit::Contents left = sources.pending->takeLeftConversations();
+    if (left.hasConversations()) {
+        if (!table.write(left.rows, left.removals, left.onScreen, &error)) {
+            sources.pending->returnLeftConversations(left);
+            return fail(error);
+        }
+        sources.pending->leftConversationsWritten();
+        outcome->linesBefore.append(
+            QStringLiteral("💾 Stored %1 conversation changes left from the last quit")
+                .arg(left.rows.size() + left.removals.size() + (left.onScreen ? 1 : 0)));
+    }
+    // What the program that ran before showed and could not save.
+    if (sources.recoverOnScreen) {
+        const std::optional<ConversationTable::OnScreen> recovered = table.recoverOnScreen(&error);
+        if (!recovered)
+            return fail(error);
+        if (*recovered) {
+            const std::optional<Conversation> conversation
+                = ConversationJson::decodeRecord((*recovered)->record, std::nullopt);
+            outcome->linesBefore.append(
+                QStringLiteral("📂 Saved the conversation '%1' that was on screen when Pexilo last ended")
+                    .arg(conversation ? conversation->title() : (*recovered)->id));
+        }
+    }
     // Without the screenshots: each is read from its row when it is needed.
     std::optional<QList<ConversationRow>> rows = table.readAll(ConversationTable::Screenshots::Left, &error);
     if (!rows)
@@ -340,6 +371,26 @@ bool ConversationManager::updateConversation(
     return queueRow(listed, screenshotData);
 }
 
+void ConversationManager::keepOnScreen(
+    const Conversation &conversation, const std::optional<QByteArray> &screenshotData, bool continuesSaved)
+{
+    QString error;
+    const std::optional<QByteArray> record = ConversationJson::encodeRecord(conversation, &error);
+    if (!record)
+        return; // the save that follows says why
+    const QString rowId = continuesSaved ? m_rowIds.value(conversation.id(), rowIdFor(conversation))
+                                         : rowIdFor(conversation);
+    m_pending.queueOnScreen(ConversationRow { rowId, std::nullopt, *record, screenshotData, screenshotData.has_value() });
+    m_onScreenRowId = rowId;
+    m_pending.writeRows(guiWriteWait);
+}
+
+void ConversationManager::dropOnScreen()
+{
+    m_pending.queueOnScreen(ConversationTable::OnScreen());
+    m_onScreenRowId.clear();
+}
+
 bool ConversationManager::addLateAnswer(const QUuid &id, const AIResponse &answer)
 {
     const std::optional<Conversation> stored = conversation(id);
@@ -376,8 +427,12 @@ void ConversationManager::deleteConversation(const Conversation &conversation)
     setConversations(conversations);
     setAsideUndecodableValue();
     // A save of it that still waits is dropped; its row, if the store has
-    // one, is erased with the next write.
-    m_pending.queueRemoval(id, m_rowIds.take(id));
+    // one, is erased with the next write, and so is a copy of it kept on
+    // screen, which must not bring it back.
+    const QString rowId = m_rowIds.take(id);
+    m_pending.queueRemoval(id, rowId);
+    if (!rowId.isEmpty() && rowId == m_onScreenRowId)
+        dropOnScreen();
     m_unwritable.remove(id);
     if (hasUnsavedChanges())
         m_pending.writeRows(guiWriteWait);

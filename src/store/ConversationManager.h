@@ -81,6 +81,20 @@ public:
     // published on this object's thread. A save or a deletion that comes
     // first waits for it, so that nothing is lost or loaded twice.
     void loadConversationsInBackground();
+    // Whether a load first saves what a program that ended before it saved
+    // it kept on screen (ConversationTable::recoverOnScreen): the
+    // application's start does, once it holds the store's file alone.
+    void setRecoversOnScreen(bool recovers) { m_recoversOnScreen = recovers; }
+
+    // Keeps the conversation as the one on screen, with these screenshot
+    // bytes, so that no end of the program loses it before it is saved: the
+    // row of the saved conversation it continues (a new one's own row
+    // otherwise), written now (or when the file takes it).
+    void keepOnScreen(const Conversation &conversation, const std::optional<QByteArray> &screenshotData,
+        bool continuesSaved);
+    // Keeps nothing on screen any more, with the next write: a save that
+    // follows at once writes both in one transaction.
+    void dropOnScreen();
 
     // The conversation being worked on, saved in this store; none until one
     // is made for it.
@@ -177,8 +191,17 @@ private:
     enum class LoadState { NotStarted, Loading, Loaded, Failed };
     struct LoadOutcome;
 
-    static std::shared_ptr<LoadOutcome> readStoredConversations(UserDefaults &userDefaults,
-        const std::shared_ptr<ConversationTable> &table, const QString &conversationsKey);
+    // What a load needs, copied for the thread it runs on.
+    struct LoadSources
+    {
+        UserDefaults *userDefaults;
+        std::shared_ptr<ConversationTable> table;
+        PendingWrites *pending;
+        QString conversationsKey;
+        bool recoverOnScreen;
+    };
+    static std::shared_ptr<LoadOutcome> readStoredConversations(const LoadSources &sources);
+    LoadSources loadSources() const;
     void publish(const LoadOutcome &outcome);
     void finishBackgroundLoad();
     void waitForLoad();
@@ -219,6 +242,9 @@ private:
     QTimer m_loadRetry;
     // Set by a failed load, until one succeeds.
     bool m_listUnavailable = false;
+    bool m_recoversOnScreen = false;
+    // The row kept on screen, if any: a deletion of it drops it too.
+    QString m_onScreenRowId;
     std::chrono::milliseconds m_loadRetryDelay = firstLoadRetry;
     // The value under "SavedConversations" could not be decoded: it is moved
     // to a file beside the store before this program writes any conversation.

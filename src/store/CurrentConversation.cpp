@@ -90,6 +90,7 @@ void CurrentConversation::start(const std::optional<QImage> &screenshot)
 {
     if (holdsAnything())
         finish();
+    forgetDraft();
     m_screenshotImage = screenshot;
     m_screenshotData.reset();
     m_screenshotDataKnown = !screenshot;
@@ -121,6 +122,8 @@ QCoro::Task<std::optional<AIResponse>> CurrentConversation::analyze(
     const quint64 exchange = m_ai.exchange();
     const quint64 ticket = ++m_lastTicket;
     m_asked.append(AskedQuestion { ticket, exchange, question, DateEnvironment::current().now(), std::nullopt });
+    // The question belongs to the conversation from now on, whatever ends.
+    keepOnScreen();
     const AIResponse answer = co_await m_ai.analyzeImage(*m_screenshotImage, question, action);
     if (!alive)
         co_return std::nullopt;
@@ -128,8 +131,10 @@ QCoro::Task<std::optional<AIResponse>> CurrentConversation::analyze(
         m_asked.cbegin(), m_asked.cend(), [ticket](const AskedQuestion &entry) { return entry.ticket == ticket; });
     const AskedQuestion leftQuestion = *asked;
     m_asked.erase(asked);
-    if (m_ai.exchange() == exchange)
+    if (m_ai.exchange() == exchange) {
+        keepOnScreen();
         co_return answer;
+    }
     if (leftQuestion.leftIn)
         answerLeftQuestion(leftQuestion, answer);
     co_return std::nullopt;
@@ -155,6 +160,7 @@ void CurrentConversation::answerLeftQuestion(const AskedQuestion &question, cons
 void CurrentConversation::reopen(const Conversation &conversation)
 {
     leave();
+    forgetDraft();
     // As the store holds it now: a list read before the save just made may
     // lack the follow-ups it wrote into this very conversation.
     const Conversation record = m_store.conversation(conversation.id()).value_or(conversation);
@@ -180,6 +186,9 @@ bool CurrentConversation::save()
         Log::line(QStringLiteral("💾 No AI responses to save"));
         return false;
     }
+    // Saved, it needs no keeping on screen: both in the save's one write.
+    m_store.dropOnScreen();
+    m_keptOnScreen = false;
     if (m_saved)
         return saveFollowUps();
 
@@ -246,6 +255,8 @@ void CurrentConversation::clear()
     m_ai.setLastResponse(std::nullopt);
     m_saved.reset();
     m_savedAnswers = 0;
+    forgetDraft();
+    keepOnScreen();
     Q_EMIT savedConversationChanged();
 }
 
@@ -255,10 +266,43 @@ bool CurrentConversation::holdsAnything() const
         || m_ai.lastResponse() || m_ai.conversationContext() || m_ai.isProcessing();
 }
 
+void CurrentConversation::keepOnScreen()
+{
+    if (!hasUnsavedAnswers()) {
+        if (m_keptOnScreen) {
+            m_store.dropOnScreen();
+            m_store.writeUnsaved();
+            m_keptOnScreen = false;
+        }
+        return;
+    }
+    Conversation shown = m_saved ? m_saved->withMessages(messages()) : [this] {
+        if (!m_draft) {
+            // Named as a save names it: after its first question.
+            const QList<AIResponse> &answers = m_ai.responses();
+            const QList<AskedQuestion> awaiting = awaited();
+            const QList<AIResponse> asked = !answers.isEmpty() ? answers
+                : QList<AIResponse> { AIResponse { QString(), QDateTime(), std::nullopt, awaiting.first().text } };
+            m_draft = Conversation(ConversationManager::generateConversationTitle(asked),
+                DateEnvironment::current().now(), std::nullopt, {});
+        }
+        return m_draft->withMessages(messages());
+    }();
+    m_store.keepOnScreen(shown, screenshotData(), m_saved.has_value());
+    m_keptOnScreen = true;
+}
+
+void CurrentConversation::forgetDraft()
+{
+    m_draft.reset();
+}
+
 void CurrentConversation::leave()
 {
     if (hasUnsavedAnswers())
         save();
+    else
+        keepOnScreen(); // keeps nothing, and says so to the file
     // The conversation they were asked in gets their answers; without one
     // saved (the store refused the record), they have nowhere to go.
     for (AskedQuestion &question : m_asked) {
@@ -287,6 +331,8 @@ void CurrentConversation::conversationDeleted(const QUuid &id)
     m_saved.reset();
     m_savedAnswers = 0;
     m_ai.resetForNewScreenshot();
+    // The store dropped it from the screen with its deletion.
+    m_keptOnScreen = false;
     Q_EMIT savedConversationChanged();
     Q_EMIT replaced();
 }

@@ -134,6 +134,12 @@ private:
     void leave();
     // Writes an answer that came after its conversation was left.
     void answerLeftQuestion(const AskedQuestion &question, const AIResponse &answer);
+    // Keeps what is on screen and not saved yet in the file, as the store
+    // keeps a conversation on screen, so that no end of the program loses
+    // it; keeps nothing once everything is saved.
+    void keepOnScreen();
+    // Forgets the conversation kept on screen: what follows is another.
+    void forgetDraft();
     bool holdsAnything() const;
     // Saves what is unsaved, leaves the saved conversation and the
     // screenshot and resets the AI client.
@@ -152,4 +158,8 @@ private:
     bool m_screenshotDataKnown = true;
     QList<AskedQuestion> m_asked;
     quint64 m_lastTicket = 0;
+    // The new conversation being kept on screen, which gives its identity
+    // and creation time until it is saved, and whether anything is kept.
+    std::optional<Conversation> m_draft;
+    bool m_keptOnScreen = false;
 };

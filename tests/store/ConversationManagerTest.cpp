@@ -772,7 +772,8 @@ TEST_F(ConversationManagerTest, AStoreOfThePreviousFormatOpensAndStaysReadableBy
     manager().deleteConversation(conversations[0]);
 
     // What the previous version checks at open: these two tables, with these
-    // columns, and no other.
+    // columns, and no other; a table it does not know (the one that keeps
+    // the conversation on screen) it leaves alone.
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(m_store.path()).constData(), &db), SQLITE_OK);
     QStringList schema;
@@ -796,7 +797,7 @@ TEST_F(ConversationManagerTest, AStoreOfThePreviousFormatOpensAndStaysReadableBy
     sqlite3_finalize(select);
     sqlite3_close(db);
     EXPECT_EQ(schema,
-        QStringList({ QStringLiteral("conversations"), QStringLiteral("defaults"),
+        QStringList({ QStringLiteral("conversations"), QStringLiteral("defaults"), QStringLiteral("on_screen"),
             QStringLiteral("id,position,record,screenshot"), QStringLiteral("key,value") }));
     EXPECT_EQ(pictures, 2); // three made, one erased with its row
     EXPECT_EQ(stored().size(), 4);

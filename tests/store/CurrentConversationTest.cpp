@@ -5,6 +5,7 @@
 #include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
 #include "storage/SettingsKeys.h"
+#include "storage/Storage.h"
 #include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/MessagePairing.h"
@@ -296,4 +297,72 @@ TEST_F(CurrentConversationTest, AReopenedConversationQuotesItsLastRealAnswerNotA
     service.enqueue("POST", "/v1/chat/completions", FakeReply::chatCompletion(QStringLiteral("A3")));
     QCoro::waitFor(current().askFollowUp(QStringLiteral("Q3")));
     EXPECT_TRUE(sentPrompt(0).contains(QStringLiteral("Previous AI response: A1\n"))) << sentPrompt(0).toStdString();
+}
+
+namespace {
+
+// What the next start of the application, on the same file, lists once it
+// has saved what was on screen when the program before ended.
+QList<Conversation> listedAtNextStart(const QString &path, bool recovers = true)
+{
+    Storage next(path);
+    ConversationManager store(next);
+    store.setRecoversOnScreen(recovers);
+    store.loadConversations();
+    return store.conversations();
+}
+
+} // namespace
+
+// What is shown is in the file from the moment it shows, the question still
+// awaiting its answer included: a program that ends without a save (killed,
+// crashed, its display gone) loses none of it, and the next start saves it.
+TEST_F(CurrentConversationTest, WhatIsShownSurvivesAnEndWithoutASave)
+{
+    const QImage image = sampleImage(16, 12, 8);
+    current().start(image);
+    service.enqueue("POST", "/v1/chat/completions", FakeReply::chatCompletion(QStringLiteral("A1")));
+    ASSERT_TRUE(QCoro::waitFor(current().ask(QStringLiteral("Q1"))).has_value());
+    FakeReply slow = FakeReply::chatCompletion(QStringLiteral("Late."));
+    slow.delay = std::chrono::milliseconds(3000);
+    service.enqueue("POST", "/v1/chat/completions", slow);
+    QCoro::Task<std::optional<AIResponse>> awaited = current().askFollowUp(QStringLiteral("Q2"));
+    ASSERT_TRUE(service.waitForRequests(4));
+    ASSERT_TRUE(store.conversations().isEmpty()) << "not saved: the list keeps its moment of saving";
+
+    EXPECT_TRUE(listedAtNextStart(caseStore.path(), false).isEmpty()) << "only the application's start saves it";
+    LogCapture log;
+    const QList<Conversation> listed = listedAtNextStart(caseStore.path());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().title(), QStringLiteral("Q1"));
+    EXPECT_EQ(linesOf(listed.first().messages()), QStringList({ "user:Q1", "ai:A1", "user:Q2" }));
+    EXPECT_EQ(listed.first().screenshotData(), ImageData::pngData(image));
+    EXPECT_TRUE(log.contains(QStringLiteral("📂 Saved the conversation 'Q1' that was on screen when Pexilo last ended")));
+    EXPECT_EQ(listedAtNextStart(caseStore.path()).size(), 1) << "saved once";
+    QCoro::waitFor(std::move(awaited));
+}
+
+// A reopened conversation that was continued comes back in its own place
+// with what was asked in it; one that was deleted meanwhile stays deleted.
+TEST_F(CurrentConversationTest, AContinuedConversationComesBackInPlaceAndADeletedOneDoesNot)
+{
+    const Conversation older = saveConversation(sampleImage(10, 10, 1), { answer(QStringLiteral("Old"), QStringLiteral("a"), now) });
+    saveConversation(sampleImage(10, 10, 2), { answer(QStringLiteral("Newer"), QStringLiteral("b"), now) });
+    store.loadConversation(older);
+    service.enqueue("POST", "/v1/chat/completions", FakeReply::chatCompletion(QStringLiteral("More.")));
+    ASSERT_TRUE(QCoro::waitFor(current().askFollowUp(QStringLiteral("More?"))).has_value());
+
+    QList<Conversation> listed = listedAtNextStart(caseStore.path());
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed.at(1).title(), QStringLiteral("Old"));
+    EXPECT_EQ(linesOf(listed.at(1).messages()), QStringList({ "user:Old", "ai:a", "user:More?", "ai:More." }));
+
+    // Kept on screen again, then deleted: the deletion holds.
+    service.enqueue("POST", "/v1/chat/completions", FakeReply::chatCompletion(QStringLiteral("Again.")));
+    store.loadConversation(*inStore(older.id()));
+    ASSERT_TRUE(QCoro::waitFor(current().askFollowUp(QStringLiteral("Again?"))).has_value());
+    store.deleteConversation(*inStore(older.id()));
+    listed = listedAtNextStart(caseStore.path());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().title(), QStringLiteral("Newer"));
 }
