@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/NetworkEndpoints.h"
 #include "storage/PendingWrites.h"
+#include "storage/StoreNotices.h"
 #include "storage/SettingsKeys.h"
 #include "storage/StoreWaitLimit.h"
 #include "store/ConversationManager.h"
@@ -121,6 +122,7 @@ MenuBarView::MenuBarView(AppObjects &objects, AppDelegate &delegate, OnboardingM
     panel->setSpacing(0);
     panel->addLayout(header());
     panel->addWidget(unsavedNotice());
+    panel->addWidget(storeNotice());
     panel->addWidget(divider());
     panel->addLayout(captureAndRecent());
     panel->addWidget(divider());
@@ -139,6 +141,7 @@ MenuBarView::MenuBarView(AppObjects &objects, AppDelegate &delegate, OnboardingM
     observe(&m_objects.aiManager());
     observe(&m_onboardingManager);
     observe(&m_objects.pendingSettings());
+    observe(&m_objects.storeNotices());
     connect(&m_thumbnails, &ConversationThumbnails::thumbnailReady, this, &MenuBarView::showThumbnail);
 }
 
@@ -177,6 +180,18 @@ QWidget *MenuBarView::unsavedNotice()
                                        .arg(Palette::withOpacity(Palette::orange(), 0.18).name(QColor::HexArgb)));
     m_unsavedNotice->hide();
     return m_unsavedNotice;
+}
+
+QWidget *MenuBarView::storeNotice()
+{
+    m_storeNotice = new PlainLabel(QString(), Fonts::custom(Fonts::hafferRegular, 11), Palette::primaryLabel());
+    m_storeNotice->setObjectName(QStringLiteral("storeNotice"));
+    m_storeNotice->setWordWrap(true);
+    m_storeNotice->setContentsMargins(16, 6, 16, 6);
+    m_storeNotice->setStyleSheet(QStringLiteral("QLabel { background: %1; }")
+                                     .arg(Palette::withOpacity(Palette::orange(), 0.18).name(QColor::HexArgb)));
+    m_storeNotice->hide();
+    return m_storeNotice;
 }
 
 QLayout *MenuBarView::captureAndRecent()
@@ -319,6 +334,10 @@ void MenuBarView::refresh()
     m_greeting->setVisible(!userName.isEmpty());
     m_shortcut->setVisible(m_onboardingManager.showKeyboardShortcuts());
     m_unsavedNotice->setVisible(m_objects.pendingSettings().hasUnsavedValues());
+    const QStringList notices = m_objects.storeNotices().notices();
+    // A path has no spaces to break a line at: it may break after each "/".
+    m_storeNotice->setText(notices.join(QLatin1Char('\n')).replace(QLatin1Char('/'), QStringLiteral("/\u200B")));
+    m_storeNotice->setVisible(!notices.isEmpty());
 
     const ConversationManager &store = m_objects.conversationManager();
     const QList<Conversation> &conversations = store.conversations();

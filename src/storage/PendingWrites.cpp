@@ -2,6 +2,7 @@
 
 #include "ConversationTable.h"
 #include "Storage.h"
+#include "StoreNotices.h"
 #include "StoreWaitLimit.h"
 #include "UserDefaults.h"
 #include "platform/Log.h"
@@ -39,11 +40,12 @@ PendingWrites &PendingWrites::standard()
     return Storage::standard().pendingWrites();
 }
 
-PendingWrites::PendingWrites(
-    UserDefaults &defaults, std::shared_ptr<ConversationTable> conversations, QObject *parent)
+PendingWrites::PendingWrites(UserDefaults &defaults, std::shared_ptr<ConversationTable> conversations,
+    StoreNotices *notices, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_conversations(std::move(conversations))
+    , m_notices(notices)
     , m_retry([this] { return retry(); }, this) // a child: it moves with this object
 {
     {
@@ -392,6 +394,11 @@ void PendingWrites::readLeftAtQuit()
         m_leftConversations.onScreen = left->onScreen;
         m_leftFileKept = true;
     }
+    if (m_notices)
+        m_notices->set(StoreNotices::Kind::WritesLeftAtQuit,
+            QStringLiteral("⚠️ Changes that the settings file did not take when Pexilo last quit are kept in %1 "
+                           "and stored as soon as the file takes them.")
+                .arg(path));
     if (!left->settings.isEmpty())
         m_retry.schedule();
 }
@@ -415,8 +422,11 @@ void PendingWrites::updateLeftAtQuit()
     still.removals = m_leftConversations.removals;
     still.onScreen = m_leftConversations.onScreen;
     QString error;
-    if (WritesLeftAtQuit::write(leftAtQuitPath(), still, &error) && still.isEmpty())
+    if (WritesLeftAtQuit::write(leftAtQuitPath(), still, &error) && still.isEmpty()) {
         m_leftFileKept = false;
+        if (m_notices)
+            m_notices->clear(StoreNotices::Kind::WritesLeftAtQuit);
+    }
 }
 
 WritesLeftAtQuit::Contents PendingWrites::takeLeftConversations()

@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+class StoreNotices;
 class UserDefaults;
 
 // The writes that the settings file did not take (another program holds it,
@@ -82,8 +83,9 @@ public:
     // Storage::standard()'s.
     static PendingWrites &standard();
     // Writes wait for these, which must outlive them; one per store.
-    PendingWrites(
-        UserDefaults &defaults, std::shared_ptr<ConversationTable> conversations, QObject *parent = nullptr);
+    // What is left from the last quit is told to `notices`, when given.
+    PendingWrites(UserDefaults &defaults, std::shared_ptr<ConversationTable> conversations,
+        StoreNotices *notices = nullptr, QObject *parent = nullptr);
     ~PendingWrites() override;
 
     // A value given for the store and not stored yet; nothing when there is
@@ -178,6 +180,7 @@ private:
 
     UserDefaults &m_defaults;
     const std::shared_ptr<ConversationTable> m_conversations;
+    StoreNotices *const m_notices;
     // Guarded by the registry's lock, which unsavedValue takes.
     QList<std::pair<QString, QVariant>> m_unsaved;
     QList<Write> m_writes;

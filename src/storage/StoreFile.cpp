@@ -58,10 +58,14 @@ bool StoreFile::ensureOpen()
             // started only when a second look finds the same.
             m_connection.close();
             state = openDatabase(&failure);
+            QString notice;
             if (state == StoreRepair::State::Unusable
-                && StoreRepair::replaceUnusableFile(
-                    m_connection, m_path, failure.reason, m_rowsBeforeRepair.value_or(StoreSalvage::RowCounts {})))
+                && StoreRepair::replaceUnusableFile(m_connection, m_path, failure.reason,
+                    m_rowsBeforeRepair.value_or(StoreSalvage::RowCounts {}), &notice)) {
+                if (m_noticeSink)
+                    m_noticeSink(notice);
                 state = openDatabase(&failure);
+            }
         }
         if (state == StoreRepair::State::Usable) {
             m_rowsBeforeRepair.reset();

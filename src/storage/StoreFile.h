@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -76,6 +77,10 @@ public:
     // tries it again.
     bool isErasePending() const { return m_erasure.isPending(); }
 
+    // Hears what the user is to be told of the file (a damaged one set
+    // aside), on the thread that opens it.
+    void setNoticeSink(std::function<void(const QString &)> sink) { m_noticeSink = std::move(sink); }
+
 private:
     StoreRepair::State openDatabase(StoreFailure *failure);
     // Deletes the pictures kept for conversations that are gone, and
@@ -92,6 +97,7 @@ private:
     // The reason the last open failed, so that each reason is logged once.
     QString m_openFailure;
     bool m_openFailedBusy = false;
+    std::function<void(const QString &)> m_noticeSink;
     // Last, so that its thread has ended before the connection closes.
     StoreErasure m_erasure;
 };

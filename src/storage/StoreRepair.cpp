@@ -106,7 +106,7 @@ QString StoreRepair::pathAside(const QString &path)
 }
 
 bool StoreRepair::replaceUnusableFile(StoreConnection &connection, const QString &path, const QString &problem,
-    const StoreSalvage::RowCounts &rowsBefore)
+    const StoreSalvage::RowCounts &rowsBefore, QString *notice)
 {
     const QString fresh = path + QLatin1String(".salvage");
     QString error;
@@ -151,8 +151,16 @@ bool StoreRepair::replaceUnusableFile(StoreConnection &connection, const QString
             "⚠️ The settings store %1 could not be read (%2); it was moved to %3 and a new "
             "one started")
                       .arg(path, problem, aside));
+        *notice = QStringLiteral("⚠️ The settings file could not be read. It is kept as %1, and Pexilo started "
+                                 "a new one: your settings and conversations start afresh.")
+                      .arg(aside);
         return true;
     }
+    *notice = QStringLiteral("⚠️ The settings file was damaged. It is kept as %1, and Pexilo started a new one "
+                             "with what could be read; %2 conversations and %3 settings could not be.")
+                  .arg(aside)
+                  .arg(outcome.conversationsLost)
+                  .arg(outcome.settingsLost);
     QString line
         = QStringLiteral("⚠️ The settings store %1 could not be used as it was (%2); it was moved to %3 "
                          "and a new one started with what could still be read: %4 settings and %5 "

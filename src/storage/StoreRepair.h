@@ -40,8 +40,10 @@ public:
     // that one aside as `path`.unreadable-<UTC time>. False when the new
     // file could not be made; the old one then stays where it is.
     // The rows counted before any repair say how many a salvage may lose.
+    // `notice` gets what the user is told besides the log: where the old
+    // file is kept, and what could not be read.
     static bool replaceUnusableFile(StoreConnection &connection, const QString &path, const QString &problem,
-        const StoreSalvage::RowCounts &rowsBefore);
+        const StoreSalvage::RowCounts &rowsBefore, QString *notice);
 
 private:
     static std::optional<QString> checkIntegrity(const StoreConnection &connection);

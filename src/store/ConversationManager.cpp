@@ -9,6 +9,7 @@
 #include "platform/PublishedProperty.h"
 #include "storage/ConversationTable.h"
 #include "storage/Storage.h"
+#include "storage/StoreNotices.h"
 #include "storage/UserDefaults.h"
 
 #include <QFileInfo>
@@ -33,6 +34,7 @@ QString rowIdFor(const Conversation &conversation)
 struct ConversationManager::LoadOutcome
 {
     bool failed = false;
+    QString failure; // why, when it failed
     bool undecodableValueKept = false;
     QList<Conversation> conversations;
     QList<QString> rowIds; // of each conversation, in the same order
@@ -46,6 +48,7 @@ ConversationManager::ConversationManager(Storage &storage, QObject *parent)
     , m_conversationsKey(QStringLiteral("SavedConversations"))
     , m_table(storage.conversationTable())
     , m_pending(storage.pendingWrites())
+    , m_notices(storage.notices())
 {
     // The writes of rows, this manager's and the queue's retries.
     connect(&m_pending, &PendingWrites::rowsWritten, this, &ConversationManager::rowsWritten);
@@ -127,6 +130,7 @@ std::shared_ptr<ConversationManager::LoadOutcome> ConversationManager::readStore
     auto outcome = std::make_shared<LoadOutcome>();
     const auto fail = [&outcome](const QString &error) {
         outcome->failed = true;
+        outcome->failure = error;
         outcome->linesBefore.append(QStringLiteral("❌ Failed to load conversations: %1").arg(error));
         return outcome;
     };
@@ -231,6 +235,12 @@ void ConversationManager::publish(const LoadOutcome &outcome)
         m_loadRetry.stop();
         m_loadRetryDelay = firstLoadRetry;
     }
+    if (outcome.failed)
+        m_notices.set(StoreNotices::Kind::ListUnavailable,
+            QStringLiteral("⚠️ Your saved conversations cannot be read right now (%1). Pexilo keeps trying.")
+                .arg(outcome.failure));
+    else
+        m_notices.clear(StoreNotices::Kind::ListUnavailable);
     if (wasUnavailable != m_listUnavailable)
         Q_EMIT listAvailabilityChanged();
     m_undecodableValueKept = outcome.undecodableValueKept;

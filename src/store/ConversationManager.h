@@ -20,6 +20,7 @@
 #include <optional>
 
 class ConversationTable;
+class StoreNotices;
 class CurrentConversation;
 class Storage;
 class UserDefaults;
@@ -231,6 +232,7 @@ private:
     std::shared_ptr<ConversationTable> m_table;
     // Saves and deletions waiting to be written.
     PendingWrites &m_pending;
+    StoreNotices &m_notices;
     // Listed conversations that cannot be written at all (no record).
     QSet<QUuid> m_unwritable;
     // The row of each conversation in the list that has one. Records get a

@@ -316,10 +316,16 @@ TEST_F(MenuBarViewTest, AListThatCouldNotBeReadIsNotShownAsEmpty)
         EXPECT_TRUE(texts.contains(QStringLiteral("Saved conversations cannot be read yet"))) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.contains(QStringLiteral("Not available yet")));
         EXPECT_FALSE(texts.contains(QStringLiteral("No recent conversations")));
+        // Said in the notice too, with the reason.
+        const auto *notice = window.findChild<QLabel *>(QStringLiteral("storeNotice"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().startsWith(QStringLiteral("⚠️ Your saved conversations cannot be read right now ("))) << notice->text().toStdString();
     }
     MenuBarWindow &window = openPanel();
     EXPECT_TRUE(QTest::qWaitFor([&] { return recentTitles(&window) == QStringList { "First" }; }, 10000));
     EXPECT_NE(labelWithText(&window, QStringLiteral("1 saved")), nullptr);
+    EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("storeNotice"))->isVisible());
 }
 
 // Settings that another program's hold on the file keeps from being stored

@@ -3,6 +3,7 @@
 #include "storage/ConversationTable.h"
 #include "storage/SettingsKeys.h"
 #include "storage/Storage.h"
+#include "storage/StoreNotices.h"
 #include "storage/UserDefaults.h"
 #include "storage/WritesLeftAtQuit.h"
 #include "support/DatabaseLock.h"
@@ -229,6 +230,9 @@ TEST_F(PendingWritesTest, QuittingStoresWhatWaitsOrKeepsItForTheNextStart)
     // The next start: the settings read as they were set, and are stored by
     // the first retry; the row goes in with the first load of the list.
     Storage next(m_defaults.path());
+    EXPECT_EQ(next.notices().notices(),
+        QStringList(u"⚠️ Changes that the settings file did not take when Pexilo last quit are kept in %1 and "
+                    "stored as soon as the file takes them."_s.arg(left)));
     EXPECT_EQ(name.read(next.defaults()), u"Latest"_s);
     EXPECT_TRUE(next.pendingWrites().hasUnsavedValues());
     QTRY_VERIFY_WITH_TIMEOUT(!next.pendingWrites().hasUnsavedValues(), 10000);
@@ -240,6 +244,7 @@ TEST_F(PendingWritesTest, QuittingStoresWhatWaitsOrKeepsItForTheNextStart)
     ASSERT_TRUE(next.conversationTable()->write(rows.rows, rows.removals, rows.onScreen));
     next.pendingWrites().leftConversationsWritten();
     EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(next.notices().notices().isEmpty());
 }
 
 // The last attempt waits for a held file no longer than a moment: the

@@ -4,6 +4,8 @@
 // still be read, with the old one kept aside.
 
 #include "storage/ConversationTable.h"
+#include "storage/Storage.h"
+#include "storage/StoreNotices.h"
 #include "storage/UserDefaults.h"
 #include "support/LogCapture.h"
 
@@ -315,6 +317,27 @@ TEST_F(StoreRepairTest, ADamagedPageCostsOnlyTheRowsOnIt)
                               .arg(lost)))
             << line.toStdString();
     }
+}
+
+// Besides the log, the user is told where the damaged file is kept and
+// what could not be read.
+TEST_F(StoreRepairTest, ADamagedFileSetAsideIsAlsoANotice)
+{
+    fillStore();
+    const QList<Page> pages = pagesOf(path(), "conversations", "leaf");
+    const Page damaged = pages.at(pages.size() / 2);
+    overwrite(path(), damaged.number, 0, QByteArray(2000, char(0xa5)));
+
+    LogCapture log;
+    Storage storage(path());
+    EXPECT_TRUE(storage.defaults().boolForKey(QStringLiteral("hasCompletedOnboarding")));
+    const QStringList aside = filesAside();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(storage.notices().notices(),
+        QStringList(QStringLiteral("⚠️ The settings file was damaged. It is kept as %1, and Pexilo started a new "
+                                   "one with what could be read; %2 conversations and 0 settings could not be.")
+                        .arg(m_dir.filePath(aside.first()))
+                        .arg(damaged.cells)));
 }
 
 // Tables of its own that this program could not write (saves would fail
