@@ -302,6 +302,10 @@ void CustomOverlayView::requestClose()
 
 void CustomOverlayView::processingChanged(bool processing)
 {
+    // A quick action pressed from the keyboard goes as a typed question
+    // does: the keyboard goes on to the follow-up field once answered.
+    if (processing && m_actionRow->isAncestorOf(QApplication::focusWidget()))
+        m_textBox->questionField()->setFocus(Qt::OtherFocusReason);
     m_textBox->setProcessing(processing);
     m_actionRow->setEnabled(!processing);
     if (processing) {

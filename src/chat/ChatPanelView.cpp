@@ -12,6 +12,7 @@
 #include "ui/PlainLabel.h"
 #include "ui/Surface.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -176,12 +177,18 @@ void ChatPanelView::showProcessing()
         return; // written again with the same value
     m_shownProcessing = processing;
     m_transcript->setProcessing(processing);
-    // A field that had the keyboard when it was disabled gets it back.
+    // A field that had the keyboard when it was disabled gets it back,
+    // unless the keyboard has gone to another control since.
     if (processing)
         m_inputHadFocus = m_input->hasFocus();
     showInputState();
-    if (!processing && m_inputHadFocus && m_input->isEnabled() && window()->isActiveWindow())
+    const QWidget *focused = QApplication::focusWidget();
+    if (!processing && m_inputHadFocus && m_input->isEnabled() && window()->isActiveWindow()
+        && (!focused || focused == window())) {
         m_input->setFocus(Qt::OtherFocusReason);
+    }
+    if (!processing)
+        m_inputHadFocus = false;
     // The send button bounces at every change of the state.
     m_bounce.setValue(0);
     m_bounce.animateTo(1, bounceMotion);
@@ -193,9 +200,21 @@ void ChatPanelView::showInputState()
     // says so rather than offering a send that does nothing.
     const bool takes = takesQuestions();
     m_noQuestionsNote->setVisible(!takes);
-    m_input->setEnabled(takes && !m_shownProcessing);
+    const bool typing = takes && !m_shownProcessing;
     const bool blank = ChatTexts::isBlankInput(m_input->toPlainText());
     const bool sendable = takes && !blank;
+    // A control that is disabled with the keyboard in it would hand it on to
+    // the next one, with its focus ring: the input takes it instead, or the
+    // window holds it unseen until the input can take it back.
+    const QWidget *focused = QApplication::focusWidget();
+    if ((focused == m_input && !typing) || (focused == m_sendButton && !sendable)) {
+        m_inputHadFocus = true;
+        if (typing)
+            m_input->setFocus(Qt::OtherFocusReason);
+        else
+            window()->setFocus(Qt::OtherFocusReason);
+    }
+    m_input->setEnabled(typing);
     m_sendButton->setEnabled(sendable);
     m_sendButton->setColour(sendButtonColor(m_chat.isProcessing(), !sendable));
     m_sendScale.animateTo(sendable ? 1.0 : 0.8, blankMotion);

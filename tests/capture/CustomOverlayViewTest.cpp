@@ -645,10 +645,11 @@ TEST_F(CustomOverlayViewTest, TabReachesEveryControlAndTheKeysPressThem)
     EXPECT_EQ(caseObjects().aiManager().lastResponse()->action, QuickAction::explain);
     ASSERT_TRUE(waitForFollowUpField());
 
-    // Answered: the follow-up field, Copy and Chat, round again.
+    // Answered: the keyboard goes on in the follow-up field, then Copy and
+    // Chat, round again.
     QWidget *copy = overlay->findChild<QWidget *>(QStringLiteral("copyButton"));
     QWidget *chat = overlay->findChild<QWidget *>(QStringLiteral("chatButton"));
-    followUpField()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return overlay->isFollowUpFocused(); }, 2000));
     EXPECT_EQ(tab(), copy);
     EXPECT_TRUE(ringAround(copy));
     EXPECT_EQ(tab(), chat);
