@@ -25,6 +25,8 @@ ring_left_of() {
     [ "$r" -le 60 ] && [ "$g" -le 60 ] && [ "$b" -le 60 ]
 }
 chat_requests() { grep -l '"/v1/chat/completions"' "$SERVICE_DIR"/*.json 2>/dev/null | wc -l; }
+# requests_are <count>: the service has recorded that many (it writes them down a moment after).
+requests_are() { [ "$(chat_requests)" -eq "$1" ]; }
 answers() { grep -cF "✅ Successfully received AI response" "$PEXILO_LOG"; }
 chat_window() { xdotool search --onlyvisible --name "^Pexilo Chat$" 2>/dev/null | head -1; }
 chat_gone() { [ -z "$(chat_window)" ]; }
@@ -137,7 +139,7 @@ xdotool type --delay 30 "Which quarter grew most?"
 xdotool key Return
 wait_until 15 sh -c "[ \$(grep -cF '✅ Successfully received AI response' '$PEXILO_LOG') -gt $before ]" \
     || fail "the question typed in the chat got no answer"
-[ "$(chat_requests)" -eq 1 ] || fail "$(chat_requests) requests went out, not the chat's one"
+wait_until 5 requests_are 1 || fail "$(chat_requests) requests went out, not the chat's one"
 xdotool key Escape
 wait_until 5 chat_gone || fail "Escape did not close the chat window"
 
@@ -152,7 +154,7 @@ before=$(answers)
 xdotool key space
 wait_until 15 sh -c "[ \$(grep -cF '✅ Successfully received AI response' '$PEXILO_LOG') -gt $before ]" \
     || fail "Space on the quick action got no answer"
-[ "$(chat_requests)" -eq 2 ] || fail "$(chat_requests) requests went out, not a second one for the quick action"
+wait_until 5 requests_are 2 || fail "$(chat_requests) requests went out, not a second one for the quick action"
 grep -l '"/v1/chat/completions"' "$SERVICE_DIR"/*.json | sort -n | tail -1 | sed 's/\.json$/.body/' \
     | xargs jq -e '.messages[0].content[0].text | test("Summarize")' >/dev/null \
     || fail "the second request is not the Summarize action"
