@@ -10,6 +10,7 @@
 namespace {
 
 const char *const radiusProperty = "focusRingCornerRadius";
+const char *const drawnProperty = "focusRingDrawn";
 constexpr qreal defaultRadius = 4;
 
 // A scroll area's content: a ring around a control in it stays in it, so
@@ -43,6 +44,17 @@ qreal FocusRing::cornerRadius(const QWidget *control)
 {
     const QVariant radius = control->property(radiusProperty);
     return radius.isValid() ? radius.toReal() : defaultRadius;
+}
+
+void FocusRing::setDrawn(QWidget *widget, bool drawn)
+{
+    widget->setProperty(drawnProperty, drawn);
+}
+
+bool FocusRing::isDrawn(const QWidget *widget)
+{
+    const QVariant drawn = widget->property(drawnProperty);
+    return !drawn.isValid() || drawn.toBool();
 }
 
 QRect FocusRing::ringGeometry(const QRect &control, const QRect &room)

@@ -39,6 +39,12 @@ public:
     static void setCornerRadius(QWidget *control, qreal radius);
     static qreal cornerRadius(const QWidget *control);
 
+    // Whether a widget that takes the focus shows the ring: every one but
+    // a view that is its window's whole content (a full-screen selection),
+    // whose window shows that it has the keyboard.
+    static void setDrawn(QWidget *widget, bool drawn);
+    static bool isDrawn(const QWidget *widget);
+
     // Where the ring goes for a control at `control`, within `room` (both in
     // the ring's parent's coordinates): `reach` pixels around the control,
     // cut to the room on each side where the room ends sooner.

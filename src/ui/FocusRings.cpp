@@ -55,7 +55,7 @@ bool FocusRings::drawsRing(const QWidget *control)
 {
     // A window or a view that holds the focus for a moment (until its field
     // takes it) is no control.
-    if (control->isWindow() || control->focusPolicy() == Qt::NoFocus)
+    if (control->isWindow() || control->focusPolicy() == Qt::NoFocus || !FocusRing::isDrawn(control))
         return false;
     if (qobject_cast<const QLineEdit *>(control) || qobject_cast<const QAbstractSpinBox *>(control))
         return false;

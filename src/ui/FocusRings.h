@@ -28,8 +28,9 @@ public:
     FocusRing *shownRing() const;
 
     // Whether the control shows its focus with the ring: every control but
-    // a field that takes typed text, and not a window or a view that only
-    // holds the focus for a moment (one that takes none by itself).
+    // a field that takes typed text, and not a window, a view that only
+    // holds the focus for a moment (one that takes none by itself) or one
+    // left out (FocusRing::setDrawn).
     static bool drawsRing(const QWidget *control);
     // Whether a focus for that reason shows, given whether the control's
     // focus showed when it last had it.

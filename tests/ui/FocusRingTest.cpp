@@ -91,6 +91,10 @@ TEST(FocusRingTest, EveryFocusButThePointersShowsExceptInTextFields)
     plain->setFocusPolicy(Qt::TabFocus);
     auto *child = new QWidget(&window); // a view that holds the focus for a moment
     child->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget(&window); // a view that is all of its window
+    content->setFocusPolicy(Qt::StrongFocus);
+    FocusRing::setDrawn(content, false);
+    EXPECT_FALSE(FocusRings::drawsRing(content));
     EXPECT_FALSE(FocusRings::drawsRing(child));
     EXPECT_FALSE(FocusRings::drawsRing(&window));
     EXPECT_FALSE(FocusRings::drawsRing(line));
