@@ -35,7 +35,8 @@
 #include "ai/AIManager.h"
 #include "platform/ImageData.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationJson.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
@@ -143,7 +144,7 @@ template<typename Operation> void measure(Operation operation)
 struct Store
 {
     AIManager ai;
-    ConversationManager manager { UserDefaults::standard() };
+    ConversationManager manager { Storage::standard() };
     CurrentConversation current { ai, manager };
 };
 

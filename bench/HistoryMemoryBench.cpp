@@ -20,11 +20,11 @@
 #include "app/MenuBarWindow.h"
 #include "app/PexiloApp.h"
 #include "chat/ChatWindowManager.h"
-#include "platform/ConversationTable.h"
 #include "platform/ImageData.h"
 #include "platform/Log.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/ConversationTable.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationJson.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
@@ -83,7 +83,7 @@ int seed(int count)
     QList<QByteArray> pngs;
     for (int index = 0; index < distinctScreenshots; ++index)
         pngs.append(ImageData::pngData(screenshot(index)));
-    ConversationTable table(UserDefaults::standard());
+    ConversationTable table(UserDefaults::standard().file());
     QList<ConversationRow> batch;
     qint64 pngBytes = 0;
     for (int index = count - 1; index >= 0; --index) {

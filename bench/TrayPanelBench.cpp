@@ -25,8 +25,8 @@
 #include "app/PexiloApp.h"
 #include "platform/ImageData.h"
 #include "platform/Log.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 

@@ -7,8 +7,8 @@
 #include "platform/ImageData.h"
 #include "platform/Log.h"
 #include "platform/NetworkEndpoints.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>

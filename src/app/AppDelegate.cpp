@@ -8,14 +8,16 @@
 #include "platform/AppEvents.h"
 #include "platform/Log.h"
 #include "platform/ScreenCapturePermission.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "ui/Palette.h"
 #include "ui/WindowPlacement.h"
 
 #include <QPointer>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -43,6 +45,40 @@ WindowOwner::Style settingsWindowStyle()
     style.title = QStringLiteral("Pexilo Settings");
     style.background = Palette::windowBackground();
     return style;
+}
+
+// What showing a window of each kind logs, step by step.
+struct ShowWindowLines
+{
+    QString called;
+    QString closingExisting;
+    QString creatingWithFrame; // followed by the window's frame
+    QString settingUpContent;
+    QString makingKeyAndFront;
+    QString visible;
+};
+
+// Closes the owner's window, if any, then makes a new one in the style with
+// a fresh content view (made once the window is there) and brings it to the
+// front, logging each step.
+void showWindow(WindowOwner &owner, const WindowOwner::Style &style,
+    const std::function<QWidget *()> &makeContent, const ShowWindowLines &lines)
+{
+    Log::line(lines.called);
+    if (owner.window()) {
+        Log::line(lines.closingExisting);
+        owner.closeWindow();
+    }
+
+    const QWidget *window = owner.createWindow(style);
+    Log::line(lines.creatingWithFrame + WindowPlacement::describe(window->geometry()));
+
+    Log::line(lines.settingUpContent);
+    owner.setContentView(makeContent());
+
+    Log::line(lines.makingKeyAndFront);
+    owner.bringToFront();
+    Log::line(lines.visible);
 }
 
 constexpr int hotKeyDelayAfterLaunchMs = 1000;
@@ -128,21 +164,16 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::showOnboardingWindow()
 {
-    Log::line(QStringLiteral("🔧 showOnboardingWindow called"));
-    if (m_onboardingWindow.window()) {
-        Log::line(QStringLiteral("🔧 Closing existing onboarding window"));
-        m_onboardingWindow.closeWindow();
-    }
-
-    const QWidget *window = m_onboardingWindow.createWindow(onboardingWindowStyle());
-    Log::line(QStringLiteral("🔧 Creating window with frame: ") + WindowPlacement::describe(window->geometry()));
-
-    Log::line(QStringLiteral("🔧 Window created, setting up content view"));
-    m_onboardingWindow.setContentView(new ModernOnboardingView(AppEvents::instance()));
-
-    Log::line(QStringLiteral("🔧 Making window key and front"));
-    m_onboardingWindow.bringToFront();
-    Log::line(QStringLiteral("🔧 Window should now be visible"));
+    showWindow(m_onboardingWindow, onboardingWindowStyle(),
+        [] { return new ModernOnboardingView(AppEvents::instance()); },
+        {
+            .called = QStringLiteral("🔧 showOnboardingWindow called"),
+            .closingExisting = QStringLiteral("🔧 Closing existing onboarding window"),
+            .creatingWithFrame = QStringLiteral("🔧 Creating window with frame: "),
+            .settingUpContent = QStringLiteral("🔧 Window created, setting up content view"),
+            .makingKeyAndFront = QStringLiteral("🔧 Making window key and front"),
+            .visible = QStringLiteral("🔧 Window should now be visible"),
+        });
 
     // One more follower per call, as long as the process lives: the hot key
     // must come back after onboarding even if the delegate is gone by then.
@@ -160,20 +191,14 @@ void AppDelegate::onboardingCompleted(AppDelegate *delegate)
 
 void AppDelegate::showSettingsWindow()
 {
-    Log::line(QStringLiteral("🔧 showSettingsWindow called"));
-    if (m_settingsWindow.window()) {
-        Log::line(QStringLiteral("🔧 Closing existing settings window"));
-        m_settingsWindow.closeWindow();
-    }
-
-    const QWidget *window = m_settingsWindow.createWindow(settingsWindowStyle());
-    Log::line(QStringLiteral("🔧 Creating settings window with frame: ")
-        + WindowPlacement::describe(window->geometry()));
-
-    Log::line(QStringLiteral("Settings window created, setting up content view"));
-    m_settingsWindow.setContentView(new SettingsView(m_objects.pendingSettings()));
-
-    Log::line(QStringLiteral("🔧 Making settings window key and front"));
-    m_settingsWindow.bringToFront();
-    Log::line(QStringLiteral("🔧 Settings window should now be visible"));
+    showWindow(m_settingsWindow, settingsWindowStyle(),
+        [this] { return new SettingsView(m_objects.pendingSettings()); },
+        {
+            .called = QStringLiteral("🔧 showSettingsWindow called"),
+            .closingExisting = QStringLiteral("🔧 Closing existing settings window"),
+            .creatingWithFrame = QStringLiteral("🔧 Creating settings window with frame: "),
+            .settingUpContent = QStringLiteral("Settings window created, setting up content view"),
+            .makingKeyAndFront = QStringLiteral("🔧 Making settings window key and front"),
+            .visible = QStringLiteral("🔧 Settings window should now be visible"),
+        });
 }

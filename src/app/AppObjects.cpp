@@ -1,12 +1,12 @@
 #include "AppObjects.h"
 
 #include "app/GlobalHotkeyManager.h"
-#include "platform/PendingDefaults.h"
-#include "platform/UserDefaults.h"
+#include "storage/PendingWrites.h"
+#include "storage/Storage.h"
 
-AppObjects::AppObjects(UserDefaults &defaults, PendingDefaults &pendingSettings)
-    : m_pendingSettings(pendingSettings)
-    , m_conversationManager(defaults)
+AppObjects::AppObjects(Storage &storage)
+    : m_pendingSettings(storage.pendingWrites())
+    , m_conversationManager(storage)
     , m_currentConversation(m_aiManager, m_conversationManager)
     , m_chatWindowManager(m_currentConversation, m_conversationManager)
     , m_screenshotManager(m_aiManager, m_currentConversation, m_chatWindowManager, m_conversationManager)
@@ -20,7 +20,7 @@ AppObjects::AppObjects(UserDefaults &defaults, PendingDefaults &pendingSettings)
 }
 
 AppObjects::AppObjects()
-    : AppObjects(UserDefaults::standard(), PendingDefaults::standard())
+    : AppObjects(Storage::standard())
 { }
 
 // The capture's windows and the chat window go before the conversation they

@@ -7,8 +7,8 @@
 #include "store/CurrentConversation.h"
 #include "ui/FocusRings.h"
 
-class PendingDefaults;
-class UserDefaults;
+class PendingWrites;
+class Storage;
 
 // The application's shared objects, made once at start-up in the order in
 // which they need each other: the AI client and the store of saved
@@ -25,7 +25,7 @@ class UserDefaults;
 class AppObjects
 {
 public:
-    explicit AppObjects(UserDefaults &defaults, PendingDefaults &pendingSettings);
+    explicit AppObjects(Storage &storage);
     // The process's settings file.
     AppObjects();
     ~AppObjects();
@@ -40,11 +40,11 @@ public:
     // What shows the keyboard focus in every window.
     FocusRings &focusRings() { return m_focusRings; }
     // The settings that wait to be stored (the file did not take them yet).
-    PendingDefaults &pendingSettings() { return m_pendingSettings; }
+    PendingWrites &pendingSettings() { return m_pendingSettings; }
 
 private:
     FocusRings m_focusRings;
-    PendingDefaults &m_pendingSettings;
+    PendingWrites &m_pendingSettings;
     AIManager m_aiManager;
     ConversationManager m_conversationManager;
     CurrentConversation m_currentConversation;

@@ -55,4 +55,6 @@ private:
 
 // The 32-bit code of a four-character tag, first character in the most
 // significant byte: "pexo" gives 0x7065786F. `text` must have four characters.
+// Only tests call it: the X11 grab is named by its key and modifiers, and
+// needs no tag.
 quint32 fourCharCode(QStringView text);

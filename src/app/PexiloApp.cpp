@@ -11,8 +11,8 @@
 #include "platform/SessionPlatform.h"
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignalWatcher.h"
-#include "platform/UserDefaults.h"
 #include "resources/Resources.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/Background.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 
 #include <algorithm>
 

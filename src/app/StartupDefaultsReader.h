@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/StoredValues.h"
+#include "storage/StoredValues.h"
 
 #include <QObject>
 #include <QStringList>

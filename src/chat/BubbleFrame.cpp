@@ -16,6 +16,13 @@ BubbleFrame::BubbleFrame(QWidget *content, const Look &look, QWidget *parent)
     layout->addWidget(content);
 }
 
+void BubbleFrame::setLook(const Look &look)
+{
+    m_look = look;
+    layout()->setContentsMargins(look.padding);
+    update();
+}
+
 void BubbleFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -30,6 +30,8 @@ public:
 
     QWidget *content() const { return m_content; }
     const Look &look() const { return m_look; }
+    // A new look, for instance in the colours of a new palette.
+    void setLook(const Look &look);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -63,7 +63,9 @@ public:
     void setIsProcessing(bool processing);
 
     // Shows the image with a two-line transcript: the message as the user's
-    // line and the response as the assistant's, both stamped now.
+    // line and the response as the assistant's, both stamped now. Only tests
+    // call it: the application opens the chat with the current
+    // conversation's answers (openChatWindowWithHistory).
     void openChatWindow(const QImage &image, const QString &initialMessage, const QString &initialResponse);
     // Shows the image and, for each answer in order, the question as the
     // user's line and the answer as the assistant's, both stamped with the

@@ -3,11 +3,11 @@
 #include "platform/AppEvents.h"
 #include "platform/AutostartEntry.h"
 #include "platform/Log.h"
-#include "platform/PendingDefaults.h"
 #include "platform/PublishedProperty.h"
-#include "platform/SettingsKeys.h"
-#include "platform/StoredValues.h"
-#include "platform/UserDefaults.h"
+#include "storage/PendingWrites.h"
+#include "storage/SettingsKeys.h"
+#include "storage/StoredValues.h"
+#include "storage/UserDefaults.h"
 
 OnboardingManager::OnboardingManager(QObject *parent)
     : OnboardingManager(InitialLoad::Now, parent)
@@ -93,7 +93,7 @@ void OnboardingManager::completeOnboarding()
     // The flag and the answers changed in the flow, in one write: the keys
     // that it only loaded may have been stored anew since (by the settings
     // window), and a failure stores no half of the answers. What the file
-    // does not take now waits and is written later (PendingDefaults).
+    // does not take now waits and is written later (PendingWrites).
     QList<std::pair<QString, QVariant>> changes { { SettingsKeys::hasCompletedOnboarding.name, true } };
     const QList<std::pair<QString, QVariant>> now = answers();
     for (qsizetype index = 0; index < now.size(); ++index) {
@@ -105,7 +105,7 @@ void OnboardingManager::completeOnboarding()
     // The entry starts the program at login against an unfinished
     // onboarding unless the answers are stored: it follows them once they are.
     const bool launch = m_autoLaunchAtLogin;
-    PendingDefaults::standard().setObjects(changes, [launch](const QStringList &stored) {
+    PendingWrites::standard().setObjects(changes, [launch](const QStringList &stored) {
         if (!stored.contains(QString(SettingsKeys::autoLaunchAtLogin.name)))
             return;
         if (launch)

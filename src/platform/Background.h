@@ -6,7 +6,12 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -44,6 +49,47 @@ template<typename Value, typename Done> void whenFinished(QFuture<Value> future,
             done(watcher->result());
         });
     watcher->setFuture(std::move(future));
+}
+
+// Calls work(i) for every i below `count`, on the calling thread and on as
+// many idle threads of the global pool as help, `threads` in all at most;
+// each thread takes the next index as it comes free, and the call returns
+// once every work(i) has. The caller takes part, so that it never waits for
+// work that no thread has started (it may itself run on the pool, with
+// every other thread busy).
+template<typename Work>
+void forEachIndex(qsizetype count, const Work &work, int threads = std::numeric_limits<int>::max())
+{
+    struct Progress
+    {
+        std::atomic<qsizetype> next = 0;
+        std::atomic<qsizetype> done = 0;
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+    if (count <= 0)
+        return;
+    const auto progress = std::make_shared<Progress>();
+    // A helper that starts after everything is taken touches only `progress`.
+    const auto drain = [progress, count, &work] {
+        for (qsizetype i; (i = progress->next++) < count;) {
+            work(i);
+            if (++progress->done == count) {
+                std::lock_guard lock(progress->mutex);
+                progress->finished.notify_all();
+            }
+        }
+    };
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const qsizetype helpers
+        = std::min<qsizetype>({ count - 1, qsizetype(threads) - 1, pool->maxThreadCount() });
+    for (qsizetype started = 0; started < helpers; ++started) {
+        if (!pool->tryStart(drain))
+            break;
+    }
+    drain();
+    std::unique_lock lock(progress->mutex);
+    progress->finished.wait(lock, [&] { return progress->done == count; });
 }
 
 } // namespace Background

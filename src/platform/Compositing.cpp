@@ -1,7 +1,8 @@
 #include "Compositing.h"
 
+#include "X11Connection.h"
+
 #include <QByteArray>
-#include <QGuiApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -32,11 +33,10 @@ namespace Compositing {
 
 bool isActive()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !qGuiApp)
+    if (!X11Connection::applicationRunsOnX11())
         return true;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection))
+    xcb_connection_t *connection = X11Connection::application();
+    if (!connection)
         return false;
 
     // The convention: a compositing manager owns the selection _NET_WM_CM_S<screen>.

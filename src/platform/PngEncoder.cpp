@@ -1,19 +1,16 @@
 #include "PngEncoder.h"
 
+#include "Background.h"
 #include "DeflateLayout.h"
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QThreadPool>
 #include <QtEndian>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <libdeflate.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 #include <zlib.h>
@@ -286,40 +283,6 @@ void compressPiece(const PngRows &rows, Piece &piece, bool last)
     piece.deflatedSize = (size == 0 || last) ? size : endWithoutFinalBlock(piece.deflated.get(), size);
 }
 
-// Calls work(i) for every i below count, on the calling thread and on as many
-// idle threads of the global pool as help. The caller takes part, so that it
-// never waits for work that no thread has started (it may itself run on the
-// pool, with every other thread busy).
-template<typename Work> void forEachInParallel(int count, const Work &work)
-{
-    struct Progress
-    {
-        std::atomic<int> next = 0;
-        std::atomic<int> done = 0;
-        std::mutex mutex;
-        std::condition_variable finished;
-    };
-    const auto progress = std::make_shared<Progress>();
-    // A helper that starts after everything is taken touches only `progress`.
-    const auto drain = [progress, count, &work] {
-        for (int i; (i = progress->next++) < count;) {
-            work(i);
-            if (++progress->done == count) {
-                std::lock_guard lock(progress->mutex);
-                progress->finished.notify_all();
-            }
-        }
-    };
-    QThreadPool *pool = QThreadPool::globalInstance();
-    for (int helpers = std::min(count - 1, pool->maxThreadCount()); helpers > 0; --helpers) {
-        if (!pool->tryStart(drain))
-            break;
-    }
-    drain();
-    std::unique_lock lock(progress->mutex);
-    progress->finished.wait(lock, [&] { return progress->done == count; });
-}
-
 } // namespace
 
 QByteArray encode(const QImage &image)
@@ -339,8 +302,8 @@ QByteArray encode(const QImage &image)
         pieces[i].firstRow = int(i) * rowsPerPiece;
         pieces[i].endRow = std::min(rows.height(), pieces[i].firstRow + rowsPerPiece);
     }
-    forEachInParallel(int(pieces.size()),
-        [&](int i) { compressPiece(rows, pieces[size_t(i)], size_t(i) + 1 == pieces.size()); });
+    Background::forEachIndex(qsizetype(pieces.size()),
+        [&](qsizetype i) { compressPiece(rows, pieces[size_t(i)], size_t(i) + 1 == pieces.size()); });
 
     // One zlib stream: header, the pieces' blocks, Adler-32 of all rows.
     static constexpr char zlibHeader[2] = { 0x78, char(0x9c) }; // deflate, 32 KiB window, default level

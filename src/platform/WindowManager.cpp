@@ -1,7 +1,8 @@
 #include "WindowManager.h"
 
+#include "X11Connection.h"
+
 #include <QByteArray>
-#include <QGuiApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -38,11 +39,10 @@ namespace WindowManager {
 
 bool isRunning()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !qGuiApp)
+    if (!X11Connection::applicationRunsOnX11())
         return true;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection))
+    xcb_connection_t *connection = X11Connection::application();
+    if (!connection)
         return false;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen)

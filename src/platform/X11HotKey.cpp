@@ -1,7 +1,8 @@
 #include "X11HotKey.h"
 
+#include "X11Connection.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -36,20 +37,6 @@ struct KeySymbolsDeleter
     void operator()(xcb_key_symbols_t *symbols) const { xcb_key_symbols_free(symbols); }
 };
 using KeySymbols = std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter>;
-
-// The application's own X connection, so that key events of the grab reach
-// the event loop. Under other platforms (offscreen included) the native
-// interface may exist with no connection behind it, so the platform decides.
-xcb_connection_t *applicationConnection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !qGuiApp)
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection))
-        return nullptr;
-    return connection;
-}
 
 // The root window of the screen the display name selects (":0.1" is screen 1).
 xcb_window_t rootWindow(xcb_connection_t *connection)
@@ -184,7 +171,7 @@ int X11HotKey::registerHotKey(quint32 keysym, Qt::KeyboardModifiers modifiers)
 {
     unregisterHotKey();
 
-    xcb_connection_t *connection = applicationConnection();
+    xcb_connection_t *connection = X11Connection::application();
     if (!connection)
         return NoX11Connection;
     const xcb_window_t root = rootWindow(connection);
@@ -253,7 +240,7 @@ void X11HotKey::unregisterHotKey()
         return;
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
-    if (xcb_connection_t *connection = applicationConnection()) {
+    if (xcb_connection_t *connection = X11Connection::application()) {
         for (const Grab &grab : std::as_const(m_grabs))
             xcb_ungrab_key(connection, grab.keycode, m_root, grab.modifiers);
         xcb_flush(connection);
@@ -290,7 +277,7 @@ bool X11HotKey::grabNoLongerFits() const
 {
     // Reports come for more than layouts (switching between two keyboards
     // sends one too); most leave the key where it was.
-    xcb_connection_t *connection = applicationConnection();
+    xcb_connection_t *connection = X11Connection::application();
     KeySymbols symbols(connection ? xcb_key_symbols_alloc(connection) : nullptr);
     if (!symbols)
         return false;
@@ -344,7 +331,7 @@ bool X11HotKey::handleKeyRelease(quint32 time)
 
 void X11HotKey::checkKeyState()
 {
-    xcb_connection_t *connection = applicationConnection();
+    xcb_connection_t *connection = X11Connection::application();
     if (!connection || !m_repeatFilter.needsKeyState()) {
         m_keyStateCheck.stop();
         return;

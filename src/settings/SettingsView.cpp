@@ -8,7 +8,7 @@
 #include "settings/ScreenshotSettingsView.h"
 #include "settings/SettingsControls.h"
 #include "settings/SidebarItem.h"
-#include "platform/PendingDefaults.h"
+#include "storage/PendingWrites.h"
 #include "store/SettingsManager.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -71,7 +71,7 @@ QScrollArea *clearScrollArea(QWidget *content)
 
 } // namespace
 
-SettingsView::SettingsView(const PendingDefaults &pendingSettings, QWidget *parent)
+SettingsView::SettingsView(const PendingWrites &pendingSettings, QWidget *parent)
     : QWidget(parent)
     , m_settings(new SettingsManager(this))
     , m_pendingSettings(pendingSettings)
@@ -184,9 +184,9 @@ QWidget *SettingsView::unsavedNotice()
     m_unsavedNotice->setWordWrap(true);
     m_unsavedNotice->setContentsMargins(32, 10, 32, 10);
     filled(m_unsavedNotice, over(Palette::withOpacity(Palette::orange(), 0.18), Palette::windowBackground()));
-    const PendingDefaults &pending = m_pendingSettings;
+    const PendingWrites &pending = m_pendingSettings;
     m_unsavedNotice->setVisible(pending.hasUnsavedValues());
-    connect(&pending, &PendingDefaults::hasUnsavedValuesChanged, m_unsavedNotice,
+    connect(&pending, &PendingWrites::hasUnsavedValuesChanged, m_unsavedNotice,
         [notice = m_unsavedNotice, &pending] { notice->setVisible(pending.hasUnsavedValues()); });
     return m_unsavedNotice;
 }

@@ -7,7 +7,7 @@
 
 class QLabel;
 class QVBoxLayout;
-class PendingDefaults;
+class PendingWrites;
 class SettingsManager;
 class SettingsPanel;
 class SidebarItem;
@@ -36,7 +36,7 @@ public:
 
     // `pendingSettings` holds the settings that wait to be stored, whichever
     // window changed them; it must outlive the view.
-    explicit SettingsView(const PendingDefaults &pendingSettings, QWidget *parent = nullptr);
+    explicit SettingsView(const PendingWrites &pendingSettings, QWidget *parent = nullptr);
     ~SettingsView() override;
 
     SettingsManager &settings() const { return *m_settings; }
@@ -62,7 +62,7 @@ private:
     void saveOnce();
 
     SettingsManager *m_settings;
-    const PendingDefaults &m_pendingSettings;
+    const PendingWrites &m_pendingSettings;
     SettingsCategory m_selectedCategory = SettingsCategory::general;
     // Set once the view has loaded, cleared by the save that follows.
     bool m_saveDue = false;

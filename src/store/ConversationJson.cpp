@@ -2,12 +2,12 @@
 
 #include "JsonReader.h"
 #include "JsonWriter.h"
+#include "platform/Background.h"
 #include "platform/FreshMemory.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -72,28 +72,6 @@ bool writeConversation(JsonWriter &writer, const Conversation &conversation, boo
     writer.punctuation(']');
     writer.punctuation('}');
     return true;
-}
-
-// Calls work(i) for every i below `count`, on this thread and on up to
-// `threads - 1` others, each taking the next index as it comes free. The
-// conversations are only read meanwhile, which Qt's shared containers allow
-// from several threads at once.
-template<typename Work> void forEachIndex(qsizetype count, int threads, Work work)
-{
-    std::atomic<qsizetype> next = 0;
-    auto drain = [&] {
-        for (qsizetype i = next++; i < count; i = next++)
-            work(i);
-    };
-    std::vector<std::jthread> helpers;
-    for (int t = 1; t < threads && t < count; ++t) {
-        try {
-            helpers.emplace_back(drain);
-        } catch (const std::system_error &) {
-            break; // this thread does the rest
-        }
-    }
-    drain();
 }
 
 // Encoding takes about a millisecond per megabyte of screenshots; a thread
@@ -320,15 +298,20 @@ std::optional<QDateTime> dateFromSecondsSinceReferenceDate(double seconds)
 std::optional<QByteArray> encode(const QList<Conversation> &conversations, QString *error)
 {
     // Each conversation's object is measured, then written into its own place
-    // in one buffer of the exact size; both steps on several threads.
+    // in one buffer of the exact size; both steps on several threads. The
+    // conversations are only read meanwhile, which Qt's shared containers
+    // allow from several threads at once.
     const qsizetype count = conversations.size();
     const int threads = threadsFor(conversations);
     constexpr qsizetype undated = -1;
     std::vector<qsizetype> sizes(count);
-    forEachIndex(count, threads, [&](qsizetype i) {
-        JsonWriter measure = JsonWriter::measuring();
-        sizes[i] = writeConversation(measure, conversations.at(i)) ? measure.size() : undated;
-    });
+    Background::forEachIndex(
+        count,
+        [&](qsizetype i) {
+            JsonWriter measure = JsonWriter::measuring();
+            sizes[i] = writeConversation(measure, conversations.at(i)) ? measure.size() : undated;
+        },
+        threads);
 
     std::vector<qsizetype> offsets(count);
     qsizetype size = 1; // "["
@@ -353,12 +336,15 @@ std::optional<QByteArray> encode(const QList<Conversation> &conversations, QStri
         out[offsets[i] - 1] = ',';
     out[size - 1] = ']';
     std::atomic<bool> asMeasured = true;
-    forEachIndex(count, threads, [&](qsizetype i) {
-        JsonWriter writer(out + offsets[i], sizes[i]);
-        writeConversation(writer, conversations.at(i));
-        if (writer.size() != sizes[i])
-            asMeasured = false;
-    });
+    Background::forEachIndex(
+        count,
+        [&](qsizetype i) {
+            JsonWriter writer(out + offsets[i], sizes[i]);
+            writeConversation(writer, conversations.at(i));
+            if (writer.size() != sizes[i])
+                asMeasured = false;
+        },
+        threads);
     if (!asMeasured) {
         // Only a fault in the writer can get here; never store such a text.
         if (error)

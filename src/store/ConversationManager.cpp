@@ -4,11 +4,11 @@
 #include "CurrentConversation.h"
 #include "ScreenshotSource.h"
 #include "platform/Background.h"
-#include "platform/ConversationTable.h"
 #include "platform/Log.h"
 #include "platform/PublishedProperty.h"
-#include "platform/StoreWaitLimit.h"
-#include "platform/UserDefaults.h"
+#include "storage/ConversationTable.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
 
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
@@ -39,25 +39,26 @@ struct ConversationManager::LoadOutcome
     QString lineAfter; // logged after it, when there is one
 };
 
-ConversationManager::ConversationManager(UserDefaults &userDefaults, QObject *parent)
+ConversationManager::ConversationManager(Storage &storage, QObject *parent)
     : QObject(parent)
-    , m_userDefaults(userDefaults)
+    , m_userDefaults(storage.defaults())
     , m_conversationsKey(QStringLiteral("SavedConversations"))
-    , m_table(std::make_shared<ConversationTable>(userDefaults))
-    , m_retry([this] {
-        // At quit no retry follows: the file may be waited for as long as
-        // any other write would.
-        return writePending(m_retry.isQuitting() ? StoreWaitLimit::defaultWait : guiWriteWait);
-    })
-{ }
+    , m_table(storage.conversationTable())
+    , m_pending(storage.pendingWrites())
+{
+    // The writes of rows, this manager's and the queue's retries.
+    connect(&m_pending, &PendingWrites::rowsWritten, this, &ConversationManager::rowsWritten);
+    connect(&m_pending, &PendingWrites::rowsFailed, this, &ConversationManager::rowsFailed);
+}
 
 ConversationManager::~ConversationManager()
 {
-    // The worker reads through the table, which goes with this object.
+    // A load under way ends before the object it loads for.
     m_backgroundLoad.waitForFinished();
-    // What still waits gets one more attempt, as at quit.
-    if (hasUnsavedChanges())
-        writePending(guiWriteWait);
+    // What still waits gets one more attempt, as at quit; what that leaves
+    // goes with this manager, whose list it belongs to.
+    if (hasUnsavedChanges() && !m_pending.writeRows(guiWriteWait))
+        m_pending.dropRows();
 }
 
 void ConversationManager::setCurrent(CurrentConversation *current)
@@ -202,7 +203,7 @@ void ConversationManager::publish(const LoadOutcome &outcome)
     QList<Conversation> conversations;
     QHash<QUuid, QString> rowIds;
     QSet<QString> waitingRows;
-    for (const auto &[id, row] : std::as_const(m_pendingRows)) {
+    for (const auto &[id, row] : m_pending.waitingRows()) {
         waitingRows.insert(row.id);
         const auto listed = std::find_if(m_conversations.cbegin(), m_conversations.cend(),
             [&id](const Conversation &saved) { return saved.id() == id; });
@@ -213,7 +214,7 @@ void ConversationManager::publish(const LoadOutcome &outcome)
     }
     for (qsizetype i = 0; i < outcome.conversations.size(); ++i) {
         const QString &rowId = outcome.rowIds.at(i);
-        if (m_pendingRemovals.contains(rowId) || waitingRows.contains(rowId))
+        if (m_pending.waitingRemovals().contains(rowId) || waitingRows.contains(rowId))
             continue;
         conversations.append(outcome.conversations.at(i));
         rowIds.insert(outcome.conversations.at(i).id(), rowId);
@@ -333,13 +334,10 @@ void ConversationManager::deleteConversation(const Conversation &conversation)
     setAsideUndecodableValue();
     // A save of it that still waits is dropped; its row, if the store has
     // one, is erased with the next write.
-    const QString rowId = m_rowIds.take(id);
-    m_pendingRows.removeIf([&id](const auto &pending) { return pending.first == id; });
+    m_pending.queueRemoval(id, m_rowIds.take(id));
     m_unwritable.remove(id);
-    if (!rowId.isEmpty() && !m_pendingRemovals.contains(rowId))
-        m_pendingRemovals.append(rowId);
     if (hasUnsavedChanges())
-        writePending(guiWriteWait);
+        m_pending.writeRows(guiWriteWait);
     else // nothing to write: the store holds the list as it is
         Log::line(QStringLiteral("💾 Saved %1 conversations").arg(m_conversations.size() - m_unwritable.size()));
     Q_EMIT conversationDeleted(id);
@@ -347,20 +345,17 @@ void ConversationManager::deleteConversation(const Conversation &conversation)
 
 bool ConversationManager::isSaved(const QUuid &id) const
 {
-    if (m_unwritable.contains(id))
-        return false;
-    return std::none_of(m_pendingRows.cbegin(), m_pendingRows.cend(),
-        [&id](const auto &pending) { return pending.first == id; });
+    return !m_unwritable.contains(id) && !m_pending.isRowWaiting(id);
 }
 
 bool ConversationManager::hasUnsavedChanges() const
 {
-    return !m_pendingRows.isEmpty() || !m_pendingRemovals.isEmpty();
+    return m_pending.hasWaitingRows();
 }
 
 bool ConversationManager::writeUnsaved()
 {
-    return writePending(guiWriteWait);
+    return m_pending.writeRows(guiWriteWait);
 }
 
 QList<ConversationGroup> ConversationManager::groupedConversations(const DateEnvironment &environment) const
@@ -426,50 +421,24 @@ bool ConversationManager::queueRow(const Conversation &listed, const std::option
     m_unwritable.remove(id);
     const QString rowId = m_rowIds.value(id, rowIdFor(listed));
     // No position: a new row goes in front, a stored one keeps its place.
-    ConversationRow row { rowId, std::nullopt, *record, screenshotData, screenshotData.has_value() };
-    const auto waiting = std::find_if(
-        m_pendingRows.begin(), m_pendingRows.end(), [&id](const auto &pending) { return pending.first == id; });
-    if (waiting != m_pendingRows.end())
-        waiting->second = row;
-    else
-        m_pendingRows.append({ id, row });
-    return writePending(guiWriteWait);
+    m_pending.queueRow(
+        id, ConversationRow { rowId, std::nullopt, *record, screenshotData, screenshotData.has_value() });
+    return m_pending.writeRows(guiWriteWait);
 }
 
-bool ConversationManager::writePending(std::chrono::milliseconds wait)
+void ConversationManager::rowsWritten(qsizetype storedCount, const QList<PendingWrites::WaitingRow> &written)
 {
-    if (!hasUnsavedChanges()) {
-        m_retry.cancel();
-        return true;
-    }
-    const QList<std::pair<QUuid, ConversationRow>> pendingRows = m_pendingRows;
-    const QStringList pendingRemovals = m_pendingRemovals;
-    QList<ConversationRow> rows;
-    rows.reserve(pendingRows.size());
-    for (const auto &pending : pendingRows)
-        rows.append(pending.second);
-
-    QString error;
-    std::optional<qsizetype> stored;
-    {
-        const StoreWaitLimit limit(wait);
-        stored = m_table->write(rows, pendingRemovals, &error);
-    }
-    if (!stored) {
-        Log::line(QStringLiteral("❌ Failed to save conversations: %1").arg(error));
-        m_retry.schedule();
-        Q_EMIT savedStateChanged();
-        return false;
-    }
-    m_retry.cancel();
-    m_pendingRows.clear();
-    m_pendingRemovals.clear();
-    for (const auto &[id, row] : pendingRows)
-        releaseScreenshotBytes(id, row.id, row.screenshot.has_value());
+    for (const PendingWrites::WaitingRow &pending : written)
+        releaseScreenshotBytes(pending.conversation, pending.row.id, pending.row.screenshot.has_value());
     // What the store holds, not what the list shows.
-    Log::line(QStringLiteral("💾 Saved %1 conversations").arg(*stored));
+    Log::line(QStringLiteral("💾 Saved %1 conversations").arg(storedCount));
     Q_EMIT savedStateChanged();
-    return true;
+}
+
+void ConversationManager::rowsFailed(const QString &error)
+{
+    Log::line(QStringLiteral("❌ Failed to save conversations: %1").arg(error));
+    Q_EMIT savedStateChanged();
 }
 
 void ConversationManager::releaseScreenshotBytes(const QUuid &id, const QString &rowId, bool hasScreenshot)

@@ -3,8 +3,7 @@
 #include "Conversation.h"
 #include "ConversationGroup.h"
 #include "ai/AIResponse.h"
-#include "platform/ConversationRow.h"
-#include "platform/WriteRetry.h"
+#include "storage/PendingWrites.h"
 #include "store/DateEnvironment.h"
 
 #include <QFuture>
@@ -21,6 +20,7 @@
 
 class ConversationTable;
 class CurrentConversation;
+class Storage;
 class UserDefaults;
 
 // The one store of saved conversations. It writes the conversations it is
@@ -43,11 +43,13 @@ class UserDefaults;
 // tries to load them again.
 //
 // A save or a deletion that the file does not take now (another program
-// holds it, the disk is full) is not lost: it waits, is written with the
-// next one, by retries in the background and once more at quit, and the
-// conversation is listed as not saved until it is (isSaved). A write on the
-// GUI thread waits for a busy file no longer than `guiWriteWait`; the retry
-// does the rest.
+// holds it, the disk is full) is not lost: it waits in the storage's queue
+// (PendingWrites), is written with the next one, by retries in the
+// background and once more at quit, and the conversation is listed as not
+// saved until it is (isSaved). A write on the GUI thread waits for a busy
+// file no longer than `guiWriteWait`; the retry does the rest. Meant as the
+// one manager of its storage: another on the same storage would hear of
+// this one's writes and share its waiting rows.
 //
 // The list holds no screenshot bytes for what is stored: a conversation
 // reads them from its row when asked (Conversation::screenshotData), so
@@ -65,10 +67,10 @@ class ConversationManager : public QObject
     Q_PROPERTY(bool isSidebarExpanded READ isSidebarExpanded NOTIFY isSidebarExpandedChanged)
 
 public:
-    // A manager of the conversations kept in this store, none loaded yet.
-    // The application makes one, at start-up, and loads its list in the
+    // A manager of the conversations kept in this storage, none loaded
+    // yet. The application makes one, at start-up, and loads its list in the
     // background (loadConversationsInBackground).
-    explicit ConversationManager(UserDefaults &userDefaults, QObject *parent = nullptr);
+    explicit ConversationManager(Storage &storage, QObject *parent = nullptr);
     // Waits for a load under way.
     ~ConversationManager() override;
 
@@ -86,7 +88,7 @@ public:
 
     // The longest a save or a deletion on the GUI thread waits for a file
     // that another program holds.
-    static constexpr std::chrono::milliseconds guiWriteWait { 40 };
+    static constexpr std::chrono::milliseconds guiWriteWait = PendingWrites::rowsWriteWait;
 
     // Newest first; empty until the saved ones are loaded.
     const QList<Conversation> &conversations() const { return m_conversations; }
@@ -175,9 +177,9 @@ private:
     // a stored one stays in place) and writes what waits. Logs why when the
     // record cannot be made.
     bool queueRow(const Conversation &listed, const std::optional<QByteArray> &screenshotData);
-    // Writes every waiting row and deletion in one transaction, waiting for
-    // a busy file as long as `wait`; logs the outcome.
-    bool writePending(std::chrono::milliseconds wait);
+    // What a write of the waiting rows and deletions came to.
+    void rowsWritten(qsizetype storedCount, const QList<PendingWrites::WaitingRow> &written);
+    void rowsFailed(const QString &error);
     // The listed conversation reads its screenshot from its row from now on.
     void releaseScreenshotBytes(const QUuid &id, const QString &rowId, bool hasScreenshot);
     void setAsideUndecodableValue();
@@ -188,13 +190,10 @@ private:
     const QString m_conversationsKey;
     // Shared with the screenshot sources of the listed conversations.
     std::shared_ptr<ConversationTable> m_table;
-    // Saves waiting to be written, oldest first, with the conversation each
-    // is of; and the rows whose deletion waits.
-    QList<std::pair<QUuid, ConversationRow>> m_pendingRows;
-    QStringList m_pendingRemovals;
+    // Saves and deletions waiting to be written.
+    PendingWrites &m_pending;
     // Listed conversations that cannot be written at all (no record).
     QSet<QUuid> m_unwritable;
-    WriteRetry m_retry;
     // The row of each conversation in the list that has one. Records get a
     // new identifier whenever they are read, so the row's is kept apart.
     QHash<QUuid, QString> m_rowIds;

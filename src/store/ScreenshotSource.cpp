@@ -1,8 +1,8 @@
 #include "ScreenshotSource.h"
 
-#include "platform/ConversationTable.h"
 #include "platform/ImageData.h"
 #include "platform/Log.h"
+#include "storage/ConversationTable.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -2,9 +2,9 @@
 
 #include "platform/AppEvents.h"
 #include "platform/AutostartEntry.h"
-#include "platform/PendingDefaults.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/PendingWrites.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void SettingsManager::loadSettings()
     // removed since). A choice still waiting to be stored shows as chosen.
     const bool chosen = SettingsKeys::autoLaunchAtLogin.read(defaults);
     const bool waiting
-        = PendingDefaults::unsavedValue(defaults, SettingsKeys::autoLaunchAtLogin.name).has_value();
+        = PendingWrites::unsavedValue(defaults, SettingsKeys::autoLaunchAtLogin.name).has_value();
     const bool launches = waiting ? chosen : AutostartEntry::isInstalled();
     setAutoLaunchAtLogin(launches);
     setKeyboardShortcut(SettingsKeys::keyboardShortcut.read(defaults));
@@ -130,7 +130,7 @@ void SettingsManager::write(const QList<std::pair<QString, QVariant>> &values)
     // the program against what the next start reads: the entry follows the
     // choice once it is stored.
     const bool launch = m_autoLaunchAtLogin;
-    PendingDefaults::standard().setObjects(changed, [launch](const QStringList &stored) {
+    PendingWrites::standard().setObjects(changed, [launch](const QStringList &stored) {
         if (stored.contains(QString(SettingsKeys::autoLaunchAtLogin.name)))
             AutostartEntry::apply(launch);
     });

@@ -20,7 +20,7 @@
 // saved, so that two windows open at once (Settings and onboarding) keep
 // each other's answers. An assignment changes the store in memory only.
 //
-// Writes go through PendingDefaults: what the file does not take at once is
+// Writes go through PendingWrites: what the file does not take at once is
 // kept and written later, and every reader in the process sees it meanwhile.
 //
 // "autoLaunchAtLogin" shows whether our autostart entry is really in place

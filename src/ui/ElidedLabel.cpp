@@ -22,9 +22,7 @@ ElidedLabel::ElidedLabel(const QString &text, const QFont &font, const QColor &c
     , m_line(oneLine(text))
 {
     setFont(font);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    setPalette(palette);
+    setColour(colour);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -34,6 +32,18 @@ void ElidedLabel::setText(const QString &text)
     m_line = oneLine(text);
     updateGeometry();
     update();
+}
+
+QColor ElidedLabel::colour() const
+{
+    return palette().color(QPalette::WindowText);
+}
+
+void ElidedLabel::setColour(const QColor &colour)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    setPalette(palette);
 }
 
 QString ElidedLabel::displayedText() const

@@ -13,6 +13,8 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    QColor colour() const;
+    void setColour(const QColor &colour);
     // What is drawn at the current width.
     QString displayedText() const;
 

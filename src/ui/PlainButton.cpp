@@ -39,6 +39,12 @@ void PlainButton::setDimmed(bool dimmed)
     setGraphicsEffect(effect);
 }
 
+void PlainButton::setFill(const QColor &fill)
+{
+    m_fill = fill;
+    update();
+}
+
 void PlainButton::paintEvent(QPaintEvent *)
 {
     if (m_fill.alpha() == 0)

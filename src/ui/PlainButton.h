@@ -20,6 +20,7 @@ public:
         const QColor &fill = Qt::transparent, qreal cornerRadius = 0, QWidget *parent = nullptr);
 
     QColor fill() const { return m_fill; }
+    void setFill(const QColor &fill);
     qreal cornerRadius() const { return m_cornerRadius; }
 
 protected:

@@ -27,6 +27,12 @@ PulsingDots::PulsingDots(const Style &style, QWidget *parent)
     connect(&m_timer, &QTimer::timeout, this, &PulsingDots::tick);
 }
 
+void PulsingDots::setFill(const QColor &fill)
+{
+    m_style.fill = fill;
+    update();
+}
+
 qreal PulsingDots::dotScale(int index) const
 {
     return restScale + (emphasisedScale - restScale) * m_emphasis.at(index)->value();

@@ -44,6 +44,7 @@ public:
     explicit PulsingDots(const Style &style, QWidget *parent = nullptr);
 
     const Style &style() const { return m_style; }
+    void setFill(const QColor &fill);
     // The index (0, 1 or 2) of the emphasised dot.
     int phase() const { return m_phase; }
     // Whether the timer is running.

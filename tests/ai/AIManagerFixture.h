@@ -3,7 +3,8 @@
 #include "ScriptedTransport.h"
 #include "ExchangeSeed.h"
 #include "ai/AIManager.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "support/FakeAIService.h"
 #include "support/LogCapture.h"
 #include "support/ScopedEndpoints.h"
@@ -26,7 +27,7 @@ protected:
         : service(transport)
         , endpoints(service.baseUrl())
     {
-        UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-test-key"));
+        UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("sk-test-key"));
         manager.setTransport(scripted);
         log.clear();
     }
@@ -52,8 +53,6 @@ protected:
         return QCoro::waitFor(manager.analyzeImage(image, question, action));
     }
 
-    QList<RecordedRequest> chatRequests() const { return service.requests("POST", "/v1/chat/completions"); }
-
     static QJsonArray contentOf(const RecordedRequest &request)
     {
         return QJsonDocument::fromJson(request.body)[QStringLiteral("messages")][0][QStringLiteral("content")]
@@ -63,7 +62,7 @@ protected:
     // The prompt of the n-th chat request the service received.
     QString sentPrompt(int n) const
     {
-        return contentOf(chatRequests().at(n))[0][QStringLiteral("text")].toString();
+        return contentOf(service.chatRequests().at(n))[0][QStringLiteral("text")].toString();
     }
 
     QUrl serviceUrl(const char *path) const

@@ -1,5 +1,6 @@
 #include "AIManagerFixture.h"
 #include "platform/ImageData.h"
+#include "storage/SettingsKeys.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -206,7 +207,7 @@ TEST_F(AIManagerFixture, AnAnswerArrivingAfterAResetIsNotPublished)
 // The key comes from the user's settings, read anew for every analysis.
 TEST_F(AIManagerFixture, WithoutAKeyNothingGoesOut)
 {
-    UserDefaults::standard().removeObject(QStringLiteral("apiKey"));
+    UserDefaults::standard().removeObject(SettingsKeys::apiKey.name);
     WriteRecorder recorder(manager);
 
     const AIResponse record = analyze(QStringLiteral("Anything"), QuickAction::identify);
@@ -225,15 +226,15 @@ TEST_F(AIManagerFixture, WithoutAKeyNothingGoesOut)
 TEST_F(AIManagerFixture, TheKeyIsTheOneStoredWhenTheAnalysisStarts)
 {
     analyze(QStringLiteral("One"));
-    UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-changed"));
+    UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("sk-changed"));
     analyze(QStringLiteral("Two"));
-    EXPECT_EQ(chatRequests().at(0).header("Authorization"), "Bearer sk-test-key");
-    EXPECT_EQ(chatRequests().at(1).header("Authorization"), "Bearer sk-changed");
+    EXPECT_EQ(service.chatRequests().at(0).header("Authorization"), "Bearer sk-test-key");
+    EXPECT_EQ(service.chatRequests().at(1).header("Authorization"), "Bearer sk-changed");
 
-    UserDefaults::standard().setString(QStringLiteral("apiKey"), QString());
+    UserDefaults::standard().setString(SettingsKeys::apiKey.name, QString());
     EXPECT_EQ(analyze(QStringLiteral("Three")).content,
         QStringLiteral("⚠️ OpenAI API key not configured. Please set your API key in Settings."));
-    EXPECT_EQ(chatRequests().size(), 2);
+    EXPECT_EQ(service.chatRequests().size(), 2);
 }
 
 TEST_F(AIManagerFixture, TheModelListIsAskedWithTheKeyTheAnalysisStartedWith)
@@ -247,12 +248,12 @@ TEST_F(AIManagerFixture, TheModelListIsAskedWithTheKeyTheAnalysisStartedWith)
     ScopedEndpoints closedResolvers(service.baseUrl(), service.baseUrl(), { closed, closed, closed });
 
     QCoro::Task<AIResponse> running = manager.analyzeImage(image, QStringLiteral("One"), std::nullopt);
-    UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-changed-meanwhile"));
+    UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("sk-changed-meanwhile"));
     QCoro::waitFor(running);
 
     ASSERT_EQ(service.requests("GET", "/v1/models").size(), 1);
     EXPECT_EQ(service.requests("GET", "/v1/models").first().header("Authorization"), "Bearer sk-test-key");
-    EXPECT_EQ(chatRequests().first().header("Authorization"), "Bearer sk-test-key");
+    EXPECT_EQ(service.chatRequests().first().header("Authorization"), "Bearer sk-test-key");
 }
 
 // A key goes out trimmed; one that holds anything but printable ASCII goes
@@ -296,7 +297,7 @@ TEST_F(AIManagerFixture, AKeyIsTrimmedAndGoesOutOnlyAsPrintableAscii)
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.stored.toStdString());
-        UserDefaults::standard().setString(QStringLiteral("apiKey"), testCase.stored);
+        UserDefaults::standard().setString(SettingsKeys::apiKey.name, testCase.stored);
         const qsizetype requestsBefore = service.requests().size();
         log.clear();
 
@@ -305,7 +306,7 @@ TEST_F(AIManagerFixture, AKeyIsTrimmedAndGoesOutOnlyAsPrintableAscii)
         EXPECT_EQ(manager.hasAPIKey(), !testCase.sent.isEmpty());
         if (!testCase.sent.isEmpty()) {
             EXPECT_EQ(record.content, QStringLiteral("This is a test answer."));
-            EXPECT_EQ(chatRequests().last().header("Authorization"), testCase.sent);
+            EXPECT_EQ(service.chatRequests().last().header("Authorization"), testCase.sent);
             continue;
         }
         EXPECT_EQ(service.requests().size(), requestsBefore);
@@ -346,8 +347,8 @@ TEST_F(AIManagerFixture, ARedirectLoopEndsAfterAFewUploadsWithAnError)
 
     EXPECT_EQ(record.content, QStringLiteral("❌ Network error: too many HTTP redirects"));
     // The request and three redirects.
-    EXPECT_EQ(chatRequests().size(), 4);
-    for (const RecordedRequest &request : chatRequests())
+    EXPECT_EQ(service.chatRequests().size(), 4);
+    for (const RecordedRequest &request : service.chatRequests())
         EXPECT_FALSE(contentOf(request).isEmpty());
     EXPECT_FALSE(manager.conversationContext().has_value());
 
@@ -362,11 +363,11 @@ TEST_F(AIManagerFixture, ARedirectLoopEndsAfterAFewUploadsWithAnError)
 TEST_F(AIManagerFixture, HasAPIKeyWantsARealStoredKey)
 {
     EXPECT_TRUE(manager.hasAPIKey());
-    UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("your_api_key_here"));
+    UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("your_api_key_here"));
     EXPECT_FALSE(manager.hasAPIKey());
-    UserDefaults::standard().setString(QStringLiteral("apiKey"), QString());
+    UserDefaults::standard().setString(SettingsKeys::apiKey.name, QString());
     EXPECT_FALSE(manager.hasAPIKey());
-    UserDefaults::standard().removeObject(QStringLiteral("apiKey"));
+    UserDefaults::standard().removeObject(SettingsKeys::apiKey.name);
     EXPECT_FALSE(manager.hasAPIKey());
 }
 
@@ -375,7 +376,7 @@ TEST_F(AIManagerFixture, AnImageThatCannotBeEncodedIsReportedWithoutARequest)
     const AIResponse record
         = QCoro::waitFor(manager.analyzeImage(QImage(), QStringLiteral("What?"), std::nullopt));
     EXPECT_EQ(record.content, QStringLiteral("❌ Failed to process image"));
-    EXPECT_TRUE(chatRequests().isEmpty());
+    EXPECT_TRUE(service.chatRequests().isEmpty());
     EXPECT_EQ(manager.lastResponse(), record);
 }
 
@@ -383,7 +384,7 @@ TEST_F(AIManagerFixture, TheImageTravelsAsItsPngInADataUrl)
 {
     analyze(QStringLiteral("One"));
     analyze(QStringLiteral("Two"));
-    const QJsonArray content = contentOf(chatRequests().at(0));
+    const QJsonArray content = contentOf(service.chatRequests().at(0));
     EXPECT_EQ(content[1][QStringLiteral("type")].toString(), QStringLiteral("image_url"));
     EXPECT_EQ(
         content[1][QStringLiteral("image_url")][QStringLiteral("detail")].toString(), QStringLiteral("high"));
@@ -392,5 +393,5 @@ TEST_F(AIManagerFixture, TheImageTravelsAsItsPngInADataUrl)
     const QByteArray png = QByteArray::fromBase64(url.mid(22).toLatin1());
     EXPECT_EQ(png, ImageData::pngData(image));
     EXPECT_EQ(ImageData::imageFromPng(png).convertToFormat(QImage::Format_RGB32), image);
-    EXPECT_EQ(contentOf(chatRequests().at(1))[1], content[1]);
+    EXPECT_EQ(contentOf(service.chatRequests().at(1))[1], content[1]);
 }

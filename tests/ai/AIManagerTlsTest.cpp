@@ -44,8 +44,8 @@ TEST_F(AIManagerTlsTest, AnAnswerThroughTheFixedAddressIsPublishedWithItsContext
     const QList<HttpRequest> sent = scripted->requests();
     ASSERT_EQ(sent.size(), 3); // probe, refused attempt, fixed-address attempt
     EXPECT_EQ(sent[2].peerVerifyName, QStringLiteral("api.openai.com"));
-    ASSERT_EQ(chatRequests().size(), 1);
-    EXPECT_EQ(chatRequests()[0].header("Host"), "api.openai.com");
+    ASSERT_EQ(service.chatRequests().size(), 1);
+    EXPECT_EQ(service.chatRequests()[0].header("Host"), "api.openai.com");
     EXPECT_EQ(sentPrompt(0), QStringLiteral("What is on screen?"));
 }
 
@@ -64,6 +64,6 @@ TEST_F(AIManagerTlsTest, ACertificateThatCannotBeVerifiedEndsTheExchange)
             "server that is pretending to be “api.openai.com” which could put your confidential "
             "information at risk."));
     EXPECT_TRUE(log.contains(QStringLiteral("❌ Error code: -1202")));
-    EXPECT_TRUE(chatRequests().isEmpty());
+    EXPECT_TRUE(service.chatRequests().isEmpty());
     EXPECT_FALSE(manager.conversationContext().has_value());
 }

@@ -117,7 +117,7 @@ TEST_F(ConnectivityTest, AnAnalysisWithoutNetworkGivesTheConnectivityAdvice)
                        "Alternatively, try restarting your computer or resetting network settings."));
     EXPECT_EQ(recorder.writes(),
         QStringList({ "isProcessing=true", "lastResponse", "responses", "isProcessing=false" }));
-    EXPECT_TRUE(chatRequests().isEmpty());
+    EXPECT_TRUE(service.chatRequests().isEmpty());
     EXPECT_EQ(log.lines().first(), QStringLiteral("🔍 Testing network connectivity..."));
     EXPECT_FALSE(manager.conversationContext().has_value());
 }

@@ -59,6 +59,6 @@ TEST_F(AIManagerFixture, TheGuiThreadStaysResponsiveWhileA4KScreenshotIsSent)
     EXPECT_EQ(first.content, QStringLiteral("This is a test answer."));
     EXPECT_EQ(followUp.content, QStringLiteral("This is a test answer."));
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 50);
-    ASSERT_EQ(chatRequests().size(), 2);
-    EXPECT_EQ(contentOf(chatRequests()[1])[1], contentOf(chatRequests()[0])[1]);
+    ASSERT_EQ(service.chatRequests().size(), 2);
+    EXPECT_EQ(contentOf(service.chatRequests()[1])[1], contentOf(service.chatRequests()[0])[1]);
 }

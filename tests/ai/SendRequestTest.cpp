@@ -41,7 +41,7 @@ TEST_F(SendRequestTest, TheRequestCarriesKeyBodyAndTimeOut)
     ASSERT_EQ(scripted->sessions().size(), 1);
     EXPECT_EQ(scripted->sessions().first().requestTimeout, 30s);
     EXPECT_EQ(scripted->sessions().first().resourceTimeout, 60s);
-    EXPECT_EQ(chatRequests().first().body, request.body);
+    EXPECT_EQ(service.chatRequests().first().body, request.body);
 }
 
 TEST_F(SendRequestTest, EveryStatusButExactly200IsARefusal)
@@ -161,7 +161,7 @@ TEST_F(SendRequestTest, OnlyAnUnknownHostTriesTheFixedAddress)
                 QStringLiteral("❌ Network error: ") + URLError(code).localizedDescription(),
                 QStringLiteral("❌ Error code: %1").arg(int(code)) }));
     }
-    EXPECT_TRUE(chatRequests().isEmpty());
+    EXPECT_TRUE(service.chatRequests().isEmpty());
 }
 
 TEST_F(SendRequestTest, AnUnknownHostIsTriedOnceMoreAtTheFixedAddressNamingTheService)
@@ -194,8 +194,8 @@ TEST_F(SendRequestTest, AnUnknownHostIsTriedOnceMoreAtTheFixedAddressNamingTheSe
     EXPECT_EQ(scripted->requests()[1].peerVerifyName, QStringLiteral("api.openai.com"));
     EXPECT_EQ(scripted->requests()[1].body, scripted->requests()[0].body);
     EXPECT_EQ(scripted->sessions().size(), 2);
-    ASSERT_EQ(chatRequests().size(), 1);
-    EXPECT_EQ(chatRequests()[0].header("Host"), "api.openai.com");
+    ASSERT_EQ(service.chatRequests().size(), 1);
+    EXPECT_EQ(service.chatRequests()[0].header("Host"), "api.openai.com");
 }
 
 TEST_F(SendRequestTest, ThereIsNeverAThirdAttempt)

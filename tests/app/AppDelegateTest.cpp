@@ -12,9 +12,10 @@
 #include "onboarding/OnboardingHeader.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/AppEvents.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
+#include "storage/SettingsKeys.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "support/FakeScreenCapturePermission.h"
 
@@ -317,7 +318,8 @@ TEST_F(AppDelegateTest, QuittingSavesTheExchangesOnScreenAsClosingTheirWindowsWo
             question };
     };
     const auto storedTitles = [] {
-        ConversationManager stored(UserDefaults::standard());
+        Storage storage(Storage::standardPath()); // as the next start has it
+        ConversationManager stored(storage);
         stored.loadConversations();
         QStringList titles;
         for (const Conversation &conversation : stored.conversations())

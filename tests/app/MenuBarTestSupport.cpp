@@ -8,8 +8,8 @@
 #include "app/MenuBarView.h"
 #include "capture/ScreenshotManager.h"
 #include "chat/ChatWindowManager.h"
-#include "platform/ConversationTable.h"
-#include "platform/UserDefaults.h"
+#include "storage/ConversationTable.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationJson.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
@@ -88,7 +88,7 @@ void storeConversations(const QList<Conversation> &conversations)
     ASSERT_TRUE(json.has_value());
     // In place of whatever is stored, as the list was saved before it was
     // kept in rows.
-    ConversationTable table(UserDefaults::standard());
+    ConversationTable table(UserDefaults::standard().file());
     for (const ConversationRow &row : table.readAll().value_or(QList<ConversationRow>()))
         ASSERT_TRUE(table.remove(row.id));
     ASSERT_TRUE(UserDefaults::standard().setData(QStringLiteral("SavedConversations"), *json));

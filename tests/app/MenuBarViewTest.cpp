@@ -10,9 +10,9 @@
 #include "ai/AIManager.h"
 #include "app/ConversationThumbnail.h"
 #include "chat/ChatWindowManager.h"
-#include "platform/PendingDefaults.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/PendingWrites.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 #include "store/SettingsManager.h"
@@ -286,7 +286,7 @@ TEST_F(MenuBarViewTest, SaysSoWhileSettingsWaitToBeStored)
     DatabaseLock other(UserDefaults::standardPath(), DatabaseLock::Kind::WritesOnly);
     ASSERT_TRUE(other.isHeld());
     settings.saveSettings();
-    ASSERT_TRUE(PendingDefaults::standard().hasUnsavedValues());
+    ASSERT_TRUE(PendingWrites::standard().hasUnsavedValues());
 
     const MenuBarWindow &window = openPanel();
     const auto *notice = window.findChild<QLabel *>(QStringLiteral("unsavedNotice"));

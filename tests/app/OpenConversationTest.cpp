@@ -11,7 +11,9 @@
 #include "chat/ConversationThumbnails.h"
 #include "onboarding/OnboardingManager.h"
 #include "chat/ChatWindowManager.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "support/FakeAIService.h"
 #include "support/ScopedEndpoints.h"
@@ -51,7 +53,8 @@ QImage filled(const QColor &colour)
 // reads it from the defaults file.
 std::optional<Conversation> storedNamed(const QString &title)
 {
-    ConversationManager reader(UserDefaults::standard());
+    Storage storage(Storage::standardPath());
+    ConversationManager reader(storage);
     reader.loadConversations();
     for (const Conversation &conversation : reader.conversations())
         if (conversation.title() == title)
@@ -214,7 +217,7 @@ TEST_F(OpenConversationTest, QuestionsInAReopenedConversationGoIntoItWithItsOwnS
 {
     FakeAIService service;
     ScopedEndpoints endpoints(service.baseUrl());
-    UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-test-key"));
+    UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("sk-test-key"));
     const QByteArray redPng = pngBytes(filled(Qt::red));
     const QByteArray greenPng = pngBytes(filled(Qt::green));
     storeConversations({ conversation(QStringLiteral("Red"), start, 4, redPng),

@@ -5,10 +5,10 @@
 #include "MenuBarTestSupport.h"
 #include "app/PexiloApp.h"
 #include "onboarding/OnboardingManager.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingsPanel.h"
 #include "settings/SettingsView.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "ui/ToggleSwitch.h"
 
 #include <QLineEdit>

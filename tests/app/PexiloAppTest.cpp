@@ -4,8 +4,8 @@
 #include "ai/AIManager.h"
 #include "app/GlobalHotkeyManager.h"
 #include "capture/ScreenshotManager.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -9,8 +9,8 @@
 #include "ai/ExchangeSeed.h"
 #include "app/AppObjects.h"
 #include "onboarding/OnboardingManager.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 

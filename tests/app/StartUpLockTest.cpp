@@ -4,8 +4,8 @@
 // keeps it from being taken whole).
 
 #include "app/PexiloApp.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "support/DatabaseLock.h"
 #include "support/FakeScreenCapturePermission.h"
 #include "support/LogCapture.h"

@@ -105,7 +105,7 @@ TEST_F(CustomOverlayViewTest, ATypedQuestionRunsWithTheFieldDisabledAndTheAnswer
     EXPECT_FALSE(quickAction(QuickAction::summarize)->isEnabled());
 
     ASSERT_TRUE(waitForAnswer());
-    ASSERT_EQ(chatRequests().size(), 1);
+    ASSERT_EQ(service.chatRequests().size(), 1);
     EXPECT_EQ(sentPrompt(0), QStringLiteral("What is this?"));
     EXPECT_TRUE(sentImageUrl(0).startsWith(QStringLiteral("data:image/png;base64,")));
 
@@ -143,7 +143,7 @@ TEST_F(CustomOverlayViewTest, AQuestionOfSpacesIsSentAsItIsAndAnEmptyOneNotAtAll
 
     type(questionField(), QStringLiteral("   "));
     ASSERT_TRUE(waitForAnswer());
-    ASSERT_EQ(chatRequests().size(), 1);
+    ASSERT_EQ(service.chatRequests().size(), 1);
     EXPECT_EQ(sentPrompt(0), QStringLiteral("   "));
     EXPECT_EQ(caseObjects().aiManager().lastResponse()->question, QStringLiteral("   "));
 }
@@ -641,7 +641,7 @@ TEST_F(CustomOverlayViewTest, TabReachesEveryControlAndTheKeysPressThem)
     // Space on a quick action runs it, as a click does.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(waitForAnswer());
-    ASSERT_EQ(chatRequests().size(), 1);
+    ASSERT_EQ(service.chatRequests().size(), 1);
     EXPECT_EQ(caseObjects().aiManager().lastResponse()->action, QuickAction::explain);
     ASSERT_TRUE(waitForFollowUpField());
 

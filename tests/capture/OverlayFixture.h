@@ -6,8 +6,8 @@
 #include "ai/AIManager.h"
 #include "capture/CustomOverlayView.h"
 #include "chat/ChatWindowManager.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/CurrentConversation.h"
 #include "support/FakeAIService.h"
 #include "support/ScopedEndpoints.h"
@@ -123,8 +123,6 @@ protected:
         return waitForAnswer() && waitForFollowUpField();
     }
 
-    QList<RecordedRequest> chatRequests() const { return service.requests("POST", "/v1/chat/completions"); }
-
     // The prompt and the image's data URL of the n-th chat request.
     QString sentPrompt(int n) const { return contentOf(n)[0][QStringLiteral("text")].toString(); }
     QString sentImageUrl(int n) const
@@ -143,7 +141,7 @@ private:
     QJsonArray contentOf(int n) const
     {
         return QJsonDocument::fromJson(
-            chatRequests().at(n).body)[QStringLiteral("messages")][0][QStringLiteral("content")]
+            service.chatRequests().at(n).body)[QStringLiteral("messages")][0][QStringLiteral("content")]
             .toArray();
     }
 };

@@ -12,7 +12,8 @@
 #include "capture/CustomOverlayView.h"
 #include "capture/ScreenSelectionView.h"
 #include "chat/ChatWindowManager.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 #include "support/FakeAIService.h"
@@ -499,7 +500,7 @@ TEST_F(ScreenshotManagerTest, QuickActionAsksTheAIClientAboutTheCapturedImage)
 {
     FakeAIService service;
     ScopedEndpoints endpoints(service.baseUrl());
-    UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-test-key"));
+    UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("sk-test-key"));
     addMainDisplay();
 
     manager.showOverlayWithoutImage();

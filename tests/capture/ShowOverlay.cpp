@@ -24,8 +24,9 @@
 #include "ai/AIManager.h"
 #include "capture/CustomOverlayView.h"
 #include "chat/ChatWindowManager.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/CurrentConversation.h"
-#include "platform/UserDefaults.h"
 #include "support/FakeAIService.h"
 #include "support/LoopbackGuard.h"
 #include "support/ScopedEndpoints.h"
@@ -195,7 +196,7 @@ int main(int argc, char *argv[])
     std::optional<ScopedEndpoints> endpoints;
     if (!serviceDown)
         endpoints.emplace(service.baseUrl());
-    UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-local-sample"));
+    UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("sk-local-sample"));
     // Slow enough to catch the overlay at work.
     FakeReply reply = FakeReply::chatCompletion(answer);
     reply.delay = 1500ms;

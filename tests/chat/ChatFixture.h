@@ -10,8 +10,8 @@
 #include "chat/ChatWindowView.h"
 #include "chat/ScreenshotPanelView.h"
 #include "chat/SymbolButton.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 #include "support/FakeAIService.h"
@@ -133,11 +133,10 @@ public:
         return lines;
     }
 
-    QList<RecordedRequest> chatRequests() const { return service.requests("POST", "/v1/chat/completions"); }
     // The prompt text of the n-th chat request.
     QString sentPrompt(int n) const
     {
-        return QJsonDocument::fromJson(chatRequests().at(n).body)[QStringLiteral(
+        return QJsonDocument::fromJson(service.chatRequests().at(n).body)[QStringLiteral(
             "messages")][0][QStringLiteral("content")][0][QStringLiteral("text")]
             .toString();
     }

@@ -1,7 +1,7 @@
 #include "ChatSamples.h"
 
 #include "platform/ImageData.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationJson.h"
 
 #include <QPainter>

@@ -10,6 +10,7 @@
 #include "chat/TranscriptMessageView.h"
 #include "chat/TranscriptTypingView.h"
 #include "platform/ImageData.h"
+#include "support/Hover.h"
 #include "ui/AnimatedValue.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -17,11 +18,11 @@
 #include "ui/PulsingDots.h"
 #include "ui/Surface.h"
 #include "ui/markup/TextBlock.h"
+#include "ui/markup/VerbatimText.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,17 +31,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void hover(QWidget *widget, bool inside)
-{
-    if (inside) {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-        QApplication::sendEvent(widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(widget, &leave);
-    }
-}
 
 struct FinishAtOnce
 {
@@ -115,7 +105,7 @@ TEST(TranscriptMessageViewTest, UserAndAssistantLinesDifferAsTheyShould)
     EXPECT_EQ(user.findChild<PlainLabel *>(QStringLiteral("sender"))->textFormat(), Qt::PlainText);
     EXPECT_EQ(user.findChild<PlainLabel *>(QStringLiteral("time"))->text(), formatMessageTime(when));
     EXPECT_EQ(user.textBlock()->plainText(), QStringLiteral("<b>Hi</b> **there**"));
-    EXPECT_TRUE(user.textBlock()->isTextSelectable());
+    EXPECT_TRUE(user.text()->isTextSelectable());
     EXPECT_EQ(user.plateColour().alpha(), 0);
     EXPECT_TRUE(user.separatorRect().isEmpty());
 
@@ -135,7 +125,7 @@ TEST(TranscriptMessageViewTest, UserAndAssistantLinesDifferAsTheyShould)
 // A long answer, and one long word in it, are shown whole in blocks short
 // enough to lay out at once: one block of it would hold the program up for
 // seconds (minutes for the word). The blocks stand one below the other on
-// one plate.
+// one plate; a block cut at a line end shows that line, not the break.
 TEST(TranscriptMessageViewTest, ALongTextIsShownWholeInBlocksThatLayOutQuickly)
 {
     QString content;
@@ -145,13 +135,16 @@ TEST(TranscriptMessageViewTest, ALongTextIsShownWholeInBlocksThatLayOutQuickly)
     TranscriptMessageView line(ChatMessage(content, false, QDateTime::currentDateTime()));
     const QList<TextBlock *> blocks = line.findChildren<TextBlock *>();
     ASSERT_GT(blocks.size(), 1);
+    ASSERT_EQ(blocks.size(), line.text()->pieces().size());
     QString shown;
-    for (const TextBlock *block : blocks) {
-        EXPECT_LE(block->plainText().size(), 8192);
-        EXPECT_TRUE(block->isTextSelectable());
-        shown += block->plainText();
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        EXPECT_LE(blocks[i]->plainText().size(), 8192);
+        shown += content.mid(shown.size(), line.text()->pieceStart(int(i)) - shown.size());
+        EXPECT_TRUE(content.mid(shown.size()).startsWith(blocks[i]->plainText())) << i;
+        shown += blocks[i]->plainText();
     }
     EXPECT_EQ(shown, content);
+    EXPECT_TRUE(line.text()->isTextSelectable());
 
     line.resize(600, line.heightForWidth(600));
     line.show();

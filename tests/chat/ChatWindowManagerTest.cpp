@@ -186,10 +186,10 @@ TEST_F(ChatWindowManagerTest, ALateAnswerIsDroppedAfterACloseOrAReopen)
         } else {
             open({ answer(QStringLiteral("q"), QStringLiteral("a")) });
         }
-        const qsizetype requests = chatRequests().size();
+        const qsizetype requests = service.chatRequests().size();
         send(QStringLiteral("Anything else?"));
         ASSERT_TRUE(caseObjects().chatWindowManager().isProcessing());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chatRequests().size() == requests + 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.chatRequests().size() == requests + 1; }, 5000));
 
         QStringList expected;
         switch (moveOn) {
@@ -219,7 +219,7 @@ TEST_F(ChatWindowManagerTest, ALateAnswerIsDroppedAfterACloseOrAReopen)
 
         // The answer comes back to the AI client, which drops it too.
         QTest::qWait(1200);
-        EXPECT_EQ(chatRequests().size(), requests + 1);
+        EXPECT_EQ(service.chatRequests().size(), requests + 1);
         EXPECT_FALSE(caseObjects().chatWindowManager().isProcessing());
         EXPECT_EQ(transcript(), expected);
         EXPECT_EQ(caseObjects().aiManager().responses().size(), answersBefore.size());

@@ -9,6 +9,7 @@
 #include "chat/TranscriptListView.h"
 #include "chat/TranscriptMessageView.h"
 #include "ui/markup/TextBlock.h"
+#include "ui/markup/VerbatimText.h"
 
 #include <QClipboard>
 #include <QScreen>
@@ -178,6 +179,131 @@ TEST_F(ChatWindowSightTest, LineBreaksOfTheMessagesShowAsNewLines)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("First line\nSecond line\n\nFourth line"));
 }
 
+// An answer longer than one block of text (here 40 lines of 100 characters,
+// two blocks) shows exactly its own lines, evenly spaced also where one
+// block ends and the next begins; a drag from the first block into the
+// second copies the lines on both sides.
+TEST_F(ChatWindowSightTest, ALongAnswerShowsExactlyItsLinesAndADragAcrossItsBlocksCopiesThem)
+{
+    // Letters that sit on the line, none below it: the bottom of each band
+    // of ink is a line's base line.
+    QStringList lines;
+    for (int line = 1; line <= 40; ++line)
+        lines.append(QStringLiteral("Line %1 ").arg(line, 2, 10, QLatin1Char('0'))
+            + QStringLiteral("text ").repeated(18).trimmed());
+    const QString content = lines.join(u'\n');
+    open({ answer(QStringLiteral("Forty lines"), content) });
+    ChatWindowView *chat = view();
+    TranscriptListView *transcript = chat->chatPanel()->transcript();
+    ASSERT_EQ(transcript->rows().size(), 2);
+    VerbatimText *text = transcript->rows().at(1)->text();
+    ASSERT_EQ(text->pieces().size(), 2);
+    const QList<TextBlock *> blocks = text->blocks();
+    ASSERT_EQ(blocks.size(), 2);
+
+    // Where the blocks meet, in the middle of the view.
+    auto *scroll = qobject_cast<QScrollArea *>(transcript->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(
+        blocks[1]->mapTo(scroll->widget(), QPoint()).y() - scroll->viewport()->height() / 2);
+    settle();
+    const QRect area
+        = QRect(text->mapTo(chat, QPoint()), text->size())
+              .intersected(QRect(scroll->viewport()->mapTo(chat, QPoint()), scroll->viewport()->size()));
+    ASSERT_GT(area.height(), 200);
+    ASSERT_TRUE(
+        QRect(blocks[1]->mapTo(chat, QPoint()), QSize(1, 1)).intersects(area.adjusted(0, 40, 0, -40)));
+    QList<std::pair<int, int>> bands;
+    ASSERT_TRUE(showsSoon(chat, [&](const QImage &image) {
+        bands = inkBands(image, area.adjusted(0, 2, 0, -2));
+        return bands.size() >= 8;
+    }));
+    // Whole lines only: the first and last bands may be cut by the edges.
+    bands = bands.mid(1, bands.size() - 2);
+    const int pitch = bands.at(1).second - bands.at(0).second;
+    EXPECT_GT(pitch, 15);
+    for (qsizetype i = 1; i < bands.size(); ++i)
+        EXPECT_NEAR(bands.at(i).second - bands.at(i - 1).second, pitch, 1) << i;
+
+    // From the start of line 19 to the end of line 22, the second block's
+    // second line.
+    const auto pointAt = [&](TextBlock *block, qsizetype position, bool after) {
+        const QRectF character = block->laidOutText().characterRect(position);
+        const QPoint inBlock = block->contentsRect().topLeft()
+            + QPoint(int(after ? character.right() - 1 : character.left() + 1), int(character.center().y()));
+        return blocks[0]->mapFrom(text, block->mapTo(text, inBlock));
+    };
+    const qsizetype line19 = content.indexOf(lines[18]);
+    const qsizetype line22End = content.indexOf(lines[21]) + lines[21].size() - text->pieceStart(1);
+    const QPoint from = pointAt(blocks[0], line19, false);
+    const QPoint to = pointAt(blocks[1], line22End - 1, true);
+    QTest::mousePress(blocks[0], Qt::LeftButton, {}, from);
+    QTest::mouseMove(blocks[0], to);
+    QTest::mouseRelease(blocks[0], Qt::LeftButton, {}, to);
+    QTest::keyClick(blocks[0], Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), lines.mid(18, 4).join(u'\n').toStdString());
+}
+
+// Each line of a message reads in its own direction: after an Arabic line,
+// an English one starts on the left and its full stop stands at its end;
+// after an English line, an Arabic one starts on the right with its full
+// stop at its (left) end.
+TEST_F(ChatWindowSightTest, EachLineOfAMessageTakesItsOwnDirection)
+{
+    open({ answer(QStringLiteral("Arabic first"), QStringLiteral("عربي.\nEnglish.")),
+        answer(QStringLiteral("Arabic first, no stop"), QStringLiteral("عربي.\nEnglish")),
+        answer(QStringLiteral("English first"), QStringLiteral("English.\nعربي.")),
+        answer(QStringLiteral("English first, no stop"), QStringLiteral("English.\nعربي")) });
+    ChatWindowView *chat = view();
+    TranscriptListView *transcript = chat->chatPanel()->transcript();
+    ASSERT_EQ(transcript->rows().size(), 8);
+    // The columns of dark ink of a row's second line, in the text's own
+    // coordinates: [first, last].
+    const auto secondLineInk = [&](const QImage &image, int row) {
+        VerbatimText *text = transcript->rows().at(row)->text();
+        TextBlock *block = text->blocks().value(0);
+        const QRectF line = block->laidOutText().characterRect(text->text().indexOf(u'\n') + 1);
+        const QRect area(
+            block->mapTo(chat, QPoint(0, int(line.top()))), QSize(block->width(), int(line.height())));
+        std::pair<int, int> columns { -1, -1 };
+        for (int x = area.left(); x <= area.right(); ++x) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                if (QColor(image.pixel(x, y)).lightness() < 110) {
+                    if (columns.first < 0)
+                        columns.first = x - area.left();
+                    columns.second = x - area.left();
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    // Each pair in view in turn: the transcript, taller than the window,
+    // scrolls.
+    auto *scroll = qobject_cast<QScrollArea *>(transcript->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroll);
+    const auto pairShown = [&](int first, int second) {
+        scroll->ensureWidgetVisible(transcript->rows().at(first), 0, 0);
+        scroll->ensureWidgetVisible(transcript->rows().at(second), 0, 0);
+        settle();
+        std::pair<std::pair<int, int>, std::pair<int, int>> pair;
+        EXPECT_TRUE(showsSoon(chat, [&](const QImage &image) {
+            pair = { secondLineInk(image, first), secondLineInk(image, second) };
+            return pair.first.first >= 0 && pair.second.first >= 0;
+        }));
+        return pair;
+    };
+    const int width = transcript->rows().at(1)->text()->width();
+    const auto [english, englishNoStop] = pairShown(1, 3);
+    EXPECT_LT(english.first, 4);
+    EXPECT_EQ(english.first, englishNoStop.first);
+    EXPECT_GT(english.second, englishNoStop.second);
+    const auto [arabic, arabicNoStop] = pairShown(5, 7);
+    EXPECT_GT(arabic.second, width - 5);
+    EXPECT_EQ(arabic.second, arabicNoStop.second);
+    EXPECT_LT(arabic.first, arabicNoStop.first);
+}
+
 // The pointer over a row shows its red trash button where a click deletes,
 // and nothing complains of painting.
 TEST_F(ChatWindowSightTest, TheTrashButtonShowsOnTheRowUnderThePointer)
@@ -294,9 +420,11 @@ TEST_F(ChatWindowSightTest, TheInputIsOneLineHighAgainAfterALongPasteIsSent)
         EXPECT_TRUE(input()->toPlainText().isEmpty());
         EXPECT_EQ(input()->visibleLines(), 1);
         int drawn = 0;
-        EXPECT_TRUE(showsSoon(chat, [&](const QImage &image) {
-            drawn = pillHeight(image);
-            return drawn == drawnOneLine;
-        })) << drawn << " drawn, " << drawnOneLine << " at first";
+        EXPECT_TRUE(showsSoon(chat,
+            [&](const QImage &image) {
+                drawn = pillHeight(image);
+                return drawn == drawnOneLine;
+            }))
+            << drawn << " drawn, " << drawnOneLine << " at first";
     }
 }

@@ -14,6 +14,7 @@
 #include "chat/TranscriptTypingView.h"
 #include "platform/ImageData.h"
 #include "store/DateEnvironment.h"
+#include "support/Hover.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRings.h"
 #include "ui/Palette.h"
@@ -54,17 +55,6 @@ QString status()
 void click(QWidget *widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-void hover(QWidget *widget, bool inside)
-{
-    if (inside) {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-        QApplication::sendEvent(widget, &enter);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(widget, &leave);
-    }
 }
 
 ConversationRowView *rowOf(const QUuid &id)
@@ -130,7 +120,7 @@ TEST_F(ChatWindowViewTest, AFollowUpIsTrimmedSentAboutTheScreenshotAndAnswered)
     EXPECT_EQ(status(), QStringLiteral("4 messages"));
     EXPECT_TRUE(input()->isEnabled());
     EXPECT_EQ(view()->chatPanel()->transcript()->typingRow(), nullptr);
-    ASSERT_EQ(chatRequests().size(), 1);
+    ASSERT_EQ(service.chatRequests().size(), 1);
     EXPECT_TRUE(sentPrompt(0).endsWith(QStringLiteral("And the trend?")));
     // The answer the overlay handed over, then the follow-up's.
     EXPECT_EQ(caseObjects().aiManager().responses().size(), 2);
@@ -167,7 +157,7 @@ TEST_F(ChatWindowViewTest, ASendIsRefusedWhenBlankOrWithoutAScreenshot)
     panel->sendMessage();
     EXPECT_EQ(input()->toPlainText(), QStringLiteral("Hello"));
     EXPECT_TRUE(caseObjects().chatWindowManager().messages().isEmpty());
-    EXPECT_TRUE(chatRequests().isEmpty());
+    EXPECT_TRUE(service.chatRequests().isEmpty());
 
     // A screenshot that comes (another conversation shown) opens it again.
     caseObjects().chatWindowManager().setCurrentScreenshot(image());
@@ -269,7 +259,7 @@ TEST_F(ChatWindowViewTest, ClearKeepsTheScreenshotAndTheContext)
 
     ASSERT_TRUE(waitForAnswer());
     EXPECT_EQ(transcript(), QStringList({ "ai:Bright red." }));
-    ASSERT_EQ(chatRequests().size(), 2);
+    ASSERT_EQ(service.chatRequests().size(), 2);
     EXPECT_TRUE(sentPrompt(1).contains(QStringLiteral("A red square.")));
 }
 
@@ -488,7 +478,7 @@ TEST_F(ChatWindowViewTest, ARowOpensItsConversationAndItsDeleteButtonOnlyDeletes
     EXPECT_FALSE(view()->screenshotPanel()->imageView()->image().has_value());
     EXPECT_FALSE(input()->isEnabled()) << "no screenshot, no questions";
     EXPECT_TRUE(view()->chatPanel()->noQuestionsNote()->isVisible());
-    EXPECT_TRUE(chatRequests().isEmpty());
+    EXPECT_TRUE(service.chatRequests().isEmpty());
     QTest::keyClick(view(), Qt::Key_Escape);
     EXPECT_EQ(stored(withoutImage.id()).messages().size(), 2);
     EXPECT_FALSE(stored(withoutImage.id()).screenshotData().has_value());

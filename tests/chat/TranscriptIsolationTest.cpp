@@ -1,14 +1,19 @@
 #include "chat/TranscriptMessageView.h"
+#include "ui/markup/VerbatimText.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QImage>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
-// An answer that leaves an override (U+202E) open turns round no more than
-// its own line: the transcript draws it as it draws the same answer with the
-// override closed (U+202C) at the line's end.
-TEST(TranscriptIsolationTest, AnAnswersOverrideEndsWithItsLine)
+// An override in an answer (U+202E) would show "gnp.exe" as "exe.png": the
+// transcript shows it as a small mark that turns nothing round, so the line
+// draws as it does with the opposite override (U+202D) in its place, and
+// unlike the line without one. A copy of the whole text keeps the override.
+TEST(TranscriptIsolationTest, AnOverrideShowsAsAMarkAndTurnsNothingRound)
 {
     const QDateTime when = QDateTime::currentDateTime();
     const auto drawn = [&](const QString &content) {
@@ -16,6 +21,16 @@ TEST(TranscriptIsolationTest, AnAnswersOverrideEndsWithItsLine)
         line.resize(600, line.heightForWidth(600));
         return line.grab().toImage();
     };
-    EXPECT_EQ(drawn(QStringLiteral("Total: \u202E12.50 EUR\nThe rest reads as written.")),
-        drawn(QStringLiteral("Total: \u202E12.50 EUR\u202C\nThe rest reads as written.")));
+    const QString spoofing = QStringLiteral("Result: \u202Egnp.exe\u202C\nThe rest reads as written.");
+    EXPECT_EQ(
+        drawn(spoofing), drawn(QStringLiteral("Result: \u202Dgnp.exe\u202C\nThe rest reads as written.")));
+    EXPECT_NE(drawn(spoofing), drawn(QStringLiteral("Result: gnp.exe\nThe rest reads as written.")));
+
+    TranscriptMessageView line(ChatMessage(spoofing, false, when));
+    line.resize(600, line.heightForWidth(600));
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(line.text(), &selectAll);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(line.text(), &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), spoofing);
 }

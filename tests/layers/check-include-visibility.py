@@ -3,7 +3,10 @@
 
 Compiles one-line files as if they were sources of each library, with that
 library's own compiler command, and checks that a header of a library it may
-not use is not found, while its own headers and the platform's are.
+not use is not found, while its own headers and the platform's are. A quoted
+include is looked up beside the including file before the include path,
+whatever the command, so an include that climbs out of its library with
+".." would compile: the sources are read for those as well.
 Prints one line per wrong case and exits 1 when there is one."""
 import json
 import os
@@ -14,16 +17,18 @@ import sys
 import tempfile
 
 # Which libraries each library may include besides its own, by folder: the
-# layers run platform <- ai, store, ui <- capture, chat, settings, onboarding
-# <- app; store uses ai's records and the capture opens the chat, never the
-# other way round; ui, ai and store know nothing of each other otherwise.
-LOWER = {'platform', 'resources', 'ui', 'ai', 'store'}
+# layers run platform <- storage <- ai, store; platform <- ui; all of them
+# <- capture, chat, settings, onboarding <- app; store uses ai's records and
+# the capture opens the chat, never the other way round; ui knows nothing of
+# storage, ai and store, nor they of it.
+LOWER = {'platform', 'resources', 'storage', 'ui', 'ai', 'store'}
 MAY_USE = {
     'resources': set(),
     'platform': {'resources'},
+    'storage': {'platform', 'resources'},
     'ui': {'platform', 'resources'},
-    'ai': {'platform', 'resources'},
-    'store': {'platform', 'resources', 'ai'},
+    'ai': {'platform', 'resources', 'storage'},
+    'store': {'platform', 'resources', 'storage', 'ai'},
     'chat': LOWER,
     'capture': LOWER | {'chat'},
     'settings': LOWER,
@@ -74,6 +79,35 @@ def not_found(stderr, header):
                      stderr) is not None
 
 
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.MULTILINE)
+
+
+def climbing_includes(src, library):
+    """The includes in the library's sources that name a file through "..",
+    other than one of its own found beside the including file (the compiler
+    would otherwise find a file outside the library beside it, or follow the
+    include folder's link up into the sources)."""
+    folder = os.path.join(src, library)
+    found = []
+    for root, _, files in os.walk(folder):
+        for name in sorted(files):
+            if not name.endswith(('.h', '.cpp')):
+                continue
+            path = os.path.join(root, name)
+            with open(path, errors='replace') as f:
+                text = f.read()
+            for match in INCLUDE.finditer(text):
+                included = match.group(1)
+                if '..' not in included.replace('\\', '/').split('/'):
+                    continue
+                beside = os.path.normpath(os.path.join(root, included))
+                quoted = match.group(0).rstrip().endswith('"')
+                if not (quoted and beside.startswith(folder + os.sep) and os.path.isfile(beside)):
+                    found.append('%s includes "%s", which climbs out of %s'
+                                 % (os.path.relpath(path, src), included, library))
+    return found
+
+
 def main():
     commands_file, src = sys.argv[1], os.path.realpath(sys.argv[2])
     with open(commands_file) as f:
@@ -81,8 +115,16 @@ def main():
     for entry in entries:
         entry['file'] = os.path.realpath(os.path.join(entry['directory'], entry['file']))
     libraries = sorted(l for l in os.listdir(src) if l in MAY_USE)
-    headers = {l: a_header(src, l) for l in libraries}
     wrong, checked = [], 0
+    for folder in sorted(os.listdir(src)):
+        # A library left out of the table above would go unchecked.
+        if os.path.isfile(os.path.join(src, folder, 'CMakeLists.txt')) and folder not in MAY_USE:
+            wrong.append('%s: a library missing from the table of what each library may use' % folder)
+    for library in libraries:
+        climbing = climbing_includes(src, library)
+        checked += 1
+        wrong += climbing
+    headers = {l: a_header(src, l) for l in libraries}
     with tempfile.TemporaryDirectory() as scratch:
         for library in libraries:
             command, directory = library_command(entries, src, library)

@@ -13,7 +13,7 @@
 #include "onboarding/SettingsStepView.h"
 #include "onboarding/WelcomeStepView.h"
 #include "platform/AppEvents.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 #include "support/FakeScreenCapturePermission.h"
 #include "support/OpenedLinks.h"
 #include "ui/ElidedLabel.h"

@@ -3,8 +3,9 @@
 #include "OnboardingTestSupport.h"
 #include "platform/AppEvents.h"
 #include "platform/AutostartEntry.h"
-#include "platform/PendingDefaults.h"
-#include "platform/UserDefaults.h"
+#include "storage/PendingWrites.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/SettingsManager.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
@@ -183,7 +184,7 @@ TEST_F(OnboardingManagerTest, OnboardingAndTheSettingsWindowKeepEachOthersAnswer
         EXPECT_EQ(defaults().stringForKey(QStringLiteral("userName")), QStringLiteral("Ada"));
         EXPECT_TRUE(defaults().boolForKey(QStringLiteral("autoLaunchAtLogin")));
         EXPECT_TRUE(defaults().boolForKey(QStringLiteral("showKeyboardShortcuts")));
-        EXPECT_EQ(defaults().stringForKey(QStringLiteral("apiKey")), QStringLiteral("sk-settings"));
+        EXPECT_EQ(defaults().stringForKey(SettingsKeys::apiKey.name), QStringLiteral("sk-settings"));
         EXPECT_TRUE(AutostartEntry::isInstalled());
     }
 
@@ -236,7 +237,7 @@ TEST_F(OnboardingManagerTest, CompletionWhileAnotherProgramHoldsTheFileWritesThe
     EXPECT_EQ(application.userName(), QStringLiteral("Ada"));
 
     other.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!PendingDefaults::standard().hasUnsavedValues(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PendingWrites::standard().hasUnsavedValues(), 60000);
     Log::setSink(previous);
     EXPECT_EQ(keysInWriteOrder(),
         QStringList({ QStringLiteral("hasCompletedOnboarding"), QStringLiteral("userName"),

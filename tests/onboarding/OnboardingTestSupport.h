@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/AutostartEntry.h"
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 #include "ui/AnimatedValue.h"
 
 #include <QStringList>

@@ -4,9 +4,9 @@
 // --unsaved, another connection holds the file while the view saves, so
 // that the settings wait to be stored and the view says so.
 
-#include "platform/PendingDefaults.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingsView.h"
+#include "storage/PendingWrites.h"
+#include "storage/UserDefaults.h"
 #include "store/SettingsManager.h"
 #include "ui/Palette.h"
 
@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
     window.resize(900, 650);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new SettingsView(PendingDefaults::standard());
+    auto *view = new SettingsView(PendingWrites::standard());
     layout->addWidget(view);
     window.show();
 

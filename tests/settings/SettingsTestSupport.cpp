@@ -1,10 +1,10 @@
-#include "platform/PendingDefaults.h"
+#include "storage/PendingWrites.h"
 #include "SettingsTestSupport.h"
 
 #include "platform/AutostartEntry.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
 #include "settings/SidebarItem.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -48,7 +48,7 @@ SettingsView &SettingsFixture::openWindow()
     m_window->resize(900, 650);
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new SettingsView(PendingDefaults::standard());
+    m_view = new SettingsView(PendingWrites::standard());
     layout->addWidget(m_view);
     m_window->show();
     return *m_view;

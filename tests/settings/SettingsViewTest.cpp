@@ -3,8 +3,6 @@
 
 #include "SettingsTestSupport.h"
 #include "platform/AppEvents.h"
-#include "platform/SettingsKeys.h"
-#include "platform/UserDefaults.h"
 #include "settings/AISettingsView.h"
 #include "settings/AboutSettingsView.h"
 #include "settings/AccountSettingsView.h"
@@ -13,6 +11,8 @@
 #include "settings/ModernSettingsRow.h"
 #include "settings/ScreenshotSettingsView.h"
 #include "settings/SidebarItem.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/SettingsManager.h"
 #include "ui/FocusRing.h"
 #include "ui/FocusRings.h"

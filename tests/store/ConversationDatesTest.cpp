@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
-#include "platform/UserDefaults.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 
 #include <QTimeZone>
@@ -33,7 +34,7 @@ QStringList groupTitles(const QList<ConversationGroup> &groups)
 std::unique_ptr<ConversationManager> loadedManager(const QList<Conversation> &conversations)
 {
     storeConversations(UserDefaults::standard(), conversations);
-    auto manager = std::make_unique<ConversationManager>(UserDefaults::standard());
+    auto manager = std::make_unique<ConversationManager>(Storage::standard());
     manager->loadConversations();
     return manager;
 }

@@ -4,9 +4,10 @@
 #include "ai/AIManager.h"
 #include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
-#include "store/CurrentConversation.h"
-#include "platform/UserDefaults.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationJson.h"
+#include "store/CurrentConversation.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
 #include "support/SqliteDiskFault.h"
@@ -150,7 +151,7 @@ protected:
     ConversationManager &manager()
     {
         if (!m_manager) {
-            m_manager = std::make_unique<ConversationManager>(m_store.defaults());
+            m_manager = std::make_unique<ConversationManager>(m_store.storage());
             m_current = std::make_unique<CurrentConversation>(m_ai, *m_manager);
             m_manager->loadConversations();
         }
@@ -855,7 +856,7 @@ TEST_F(ConversationManagerTest, AnUndecodableSingleValueIsMovedToAFileByTheFirst
     // A value of another kind is moved as it is.
     CaseStore other;
     other.defaults().setString(conversationsKey, QStringLiteral("[]"));
-    ConversationManager otherManager(other.defaults());
+    ConversationManager otherManager(other.storage());
     CurrentConversation otherCurrent(m_ai, otherManager);
     otherManager.loadConversations();
     EXPECT_TRUE(
@@ -935,8 +936,8 @@ TEST_F(ConversationManagerTest, MoreConversationsThanOneValueCouldHold)
     }
     const std::optional<QByteArray> asOneValue = ConversationJson::encode(manager().conversations());
     ASSERT_GT(asOneValue->size(), 2 * 1024 * 1024);
-    UserDefaults limited(m_store.path());
-    EXPECT_FALSE(limited.setData(QStringLiteral("AllAtOnce"), *asOneValue));
+    Storage limited(m_store.path());
+    EXPECT_FALSE(limited.defaults().setData(QStringLiteral("AllAtOnce"), *asOneValue));
 
     ConversationManager next(limited);
     next.loadConversations();
@@ -1090,11 +1091,11 @@ TEST_F(ConversationManagerTest, TheListLoadsInTheBackgroundAndASaveWaitsForIt)
 
     // Nothing is read before the worker does: the file is another
     // program's for a while, and the call does not wait for it.
-    UserDefaults &defaults = m_store.reopen();
+    Storage &storage = m_store.reopen();
     DatabaseLock other(m_store.path());
     ASSERT_TRUE(other.isHeld());
     other.releaseAfter(std::chrono::milliseconds(2000));
-    ConversationManager next(defaults);
+    ConversationManager next(storage);
     QSignalSpy changed(&next, &ConversationManager::conversationsChanged);
     next.loadConversationsInBackground();
     EXPECT_TRUE(other.isHeld());
@@ -1105,7 +1106,7 @@ TEST_F(ConversationManagerTest, TheListLoadsInTheBackgroundAndASaveWaitsForIt)
     EXPECT_EQ(m_log.lines(), QStringList(QStringLiteral("📂 Loaded 3 conversations")));
 
     // A save that comes first waits for the load: nothing lost or loaded twice.
-    ConversationManager third(m_store.defaults());
+    ConversationManager third(m_store.storage());
     CurrentConversation thirdCurrent(m_ai, third);
     QSignalSpy thirdChanged(&third, &ConversationManager::conversationsChanged);
     third.loadConversationsInBackground();

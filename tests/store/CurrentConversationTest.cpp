@@ -4,7 +4,8 @@
 #include "ai/AIManager.h"
 #include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
-#include "platform/UserDefaults.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
 #include "store/MessagePairing.h"
 #include "support/FakeAIService.h"
@@ -38,7 +39,7 @@ protected:
     CurrentConversationTest()
         : endpoints(service.baseUrl())
     {
-        UserDefaults::standard().setString(QStringLiteral("apiKey"), QStringLiteral("sk-test-key"));
+        UserDefaults::standard().setString(SettingsKeys::apiKey.name, QStringLiteral("sk-test-key"));
         DateEnvironment::setCurrent(berlinEnvironment(now));
         store.loadConversations();
     }
@@ -71,7 +72,7 @@ protected:
     ScopedEndpoints endpoints;
     CaseStore caseStore;
     AIManager ai;
-    ConversationManager store { caseStore.defaults() };
+    ConversationManager store { caseStore.storage() };
     CurrentConversation conversation { ai, store };
 };
 

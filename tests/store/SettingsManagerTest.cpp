@@ -3,8 +3,9 @@
 #include "StoreTestSupport.h"
 #include "ai/AIManager.h"
 #include "platform/AutostartEntry.h"
-#include "platform/PendingDefaults.h"
-#include "platform/UserDefaults.h"
+#include "storage/PendingWrites.h"
+#include "storage/SettingsKeys.h"
+#include "storage/UserDefaults.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
 
@@ -104,7 +105,7 @@ TEST(SettingsManagerTest, SaveWritesWhatChangedForAnotherProcessToLoad)
         else
             EXPECT_EQ(*stored, it.value());
     }
-    EXPECT_FALSE(PendingDefaults::standard().hasUnsavedValues());
+    EXPECT_FALSE(PendingWrites::standard().hasUnsavedValues());
 
     const QJsonObject loaded = readStoreInNewProcess().state[QLatin1String("settings")].toObject();
     EXPECT_EQ(loaded.toVariantMap(), chosen);
@@ -127,10 +128,10 @@ TEST(SettingsManagerTest, TheLoginEntryFollowsOnlyAStoredSwitch)
         settings.saveSettings();
         EXPECT_TRUE(UserDefaults::standard().boolForKey(QStringLiteral("autoLaunchAtLogin")));
         EXPECT_TRUE(AutostartEntry::isInstalled());
-        EXPECT_TRUE(PendingDefaults::standard().hasUnsavedValues());
+        EXPECT_TRUE(PendingWrites::standard().hasUnsavedValues());
         EXPECT_FALSE(SettingsManager().autoLaunchAtLogin()) << "the choice shows while it waits";
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!PendingDefaults::standard().hasUnsavedValues(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PendingWrites::standard().hasUnsavedValues(), 60000);
     EXPECT_FALSE(UserDefaults::standard().boolForKey(QStringLiteral("autoLaunchAtLogin")));
     EXPECT_FALSE(AutostartEntry::isInstalled());
     EXPECT_FALSE(QFileInfo::exists(AutostartEntry::path()));
@@ -179,18 +180,19 @@ TEST(SettingsManagerTest, SettingsSavedWhileAnotherProgramHoldsTheFileAreStoredO
     settings.setUserName(QStringLiteral("Ada"));
     settings.setApiKey(QStringLiteral("sk-new"));
     settings.setAutoLaunchAtLogin(true);
-    QSignalSpy unsavedChanged(&PendingDefaults::standard(), &PendingDefaults::hasUnsavedValuesChanged);
+    QSignalSpy unsavedChanged(&PendingWrites::standard(), &PendingWrites::hasUnsavedValuesChanged);
 
     DatabaseLock other(UserDefaults::standardPath(), DatabaseLock::Kind::WritesOnly);
     ASSERT_TRUE(other.isHeld());
     settings.saveSettings();
 
-    EXPECT_TRUE(PendingDefaults::standard().hasUnsavedValues());
+    EXPECT_TRUE(PendingWrites::standard().hasUnsavedValues());
     EXPECT_EQ(unsavedChanged.count(), 1);
-    EXPECT_EQ(PendingDefaults::standard().unsavedKeys(),
-        QStringList({ QStringLiteral("userName"), QStringLiteral("autoLaunchAtLogin"), QStringLiteral("apiKey") }));
-    for (const char *key : { "userName", "apiKey", "autoLaunchAtLogin" })
-        EXPECT_FALSE(UserDefaults::standard().contains(QLatin1String(key))) << key;
+    const QStringList unsaved { SettingsKeys::userName.name, SettingsKeys::autoLaunchAtLogin.name,
+        SettingsKeys::apiKey.name };
+    EXPECT_EQ(PendingWrites::standard().unsavedKeys(), unsaved);
+    for (const QString &key : unsaved)
+        EXPECT_FALSE(UserDefaults::standard().contains(key)) << key.toStdString();
     EXPECT_FALSE(AutostartEntry::isInstalled()) << "no entry for a choice that is not stored";
     EXPECT_TRUE(AIManager().hasAPIKey());
     SettingsManager reader;
@@ -199,10 +201,10 @@ TEST(SettingsManagerTest, SettingsSavedWhileAnotherProgramHoldsTheFileAreStoredO
     EXPECT_TRUE(reader.autoLaunchAtLogin());
 
     other.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!PendingDefaults::standard().hasUnsavedValues(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PendingWrites::standard().hasUnsavedValues(), 60000);
     EXPECT_EQ(unsavedChanged.count(), 2);
     EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("userName")), QStringLiteral("Ada"));
-    EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("apiKey")), QStringLiteral("sk-new"));
+    EXPECT_EQ(UserDefaults::standard().stringForKey(SettingsKeys::apiKey.name), QStringLiteral("sk-new"));
     EXPECT_TRUE(UserDefaults::standard().boolForKey(QStringLiteral("autoLaunchAtLogin")));
     EXPECT_TRUE(AutostartEntry::isInstalled());
     AutostartEntry::remove();
@@ -257,6 +259,7 @@ TEST(SettingsManagerTest, AnEnteredKeyLosesItsLineBreaksAndTheSpaceAroundIt)
     settings.setUserName(QStringLiteral("not saved"));
     settings.saveAPIKey(QStringLiteral(" sk-pasted\nrest "));
     EXPECT_EQ(settings.apiKey(), QStringLiteral("sk-pastedrest"));
-    EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("apiKey")), QStringLiteral("sk-pastedrest"));
+    EXPECT_EQ(
+        UserDefaults::standard().stringForKey(SettingsKeys::apiKey.name), QStringLiteral("sk-pastedrest"));
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("userName")));
 }

@@ -6,7 +6,7 @@
 //     "messages":[{"content","isUser","timestampMsecs"}]}],
 //    "settings":{"<key>":<value>,...}}
 
-#include "platform/UserDefaults.h"
+#include "storage/Storage.h"
 #include "store/ConversationManager.h"
 #include "store/SettingsManager.h"
 
@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
 
-    ConversationManager store(UserDefaults::standard());
+    ConversationManager store(Storage::standard());
     store.loadConversations();
     QJsonArray conversations;
     for (const Conversation &conversation : store.conversations()) {

@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
-#include "platform/UserDefaults.h"
+#include "storage/Storage.h"
+#include "storage/UserDefaults.h"
 #include "store/ConversationJson.h"
 #include "store/ConversationManager.h"
 
@@ -44,16 +45,21 @@ QImage sampleImage(int width, int height, int seed)
 
 CaseStore::CaseStore()
 {
-    m_defaults = std::make_unique<UserDefaults>(path());
+    m_storage = std::make_unique<Storage>(path());
 }
 
 CaseStore::~CaseStore() = default;
 
-UserDefaults &CaseStore::reopen()
+UserDefaults &CaseStore::defaults()
 {
-    m_defaults.reset();
-    m_defaults = std::make_unique<UserDefaults>(path());
-    return *m_defaults;
+    return m_storage->defaults();
+}
+
+Storage &CaseStore::reopen()
+{
+    m_storage.reset();
+    m_storage = std::make_unique<Storage>(path());
+    return *m_storage;
 }
 
 QString CaseStore::path() const

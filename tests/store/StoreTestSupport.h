@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class Storage;
 class UserDefaults;
 
 namespace StoreTestSupport {
@@ -38,14 +39,15 @@ public:
 
     QString configHome() const { return m_configHome.path(); }
     QString path() const;
-    UserDefaults &defaults() { return *m_defaults; }
-    // The defaults anew, as the next start of the application has them:
-    // nothing of this process holds the file open until they are used.
-    UserDefaults &reopen();
+    Storage &storage() { return *m_storage; }
+    UserDefaults &defaults();
+    // The storage anew, as the next start of the application has it:
+    // nothing of this process holds the file open until it is used.
+    Storage &reopen();
 
 private:
     QTemporaryDir m_configHome;
-    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<Storage> m_storage;
 };
 
 // Stores the conversations as one value under "SavedConversations", as an

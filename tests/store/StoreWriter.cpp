@@ -15,12 +15,13 @@
 #include "ai/AIManager.h"
 #include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
-#include "platform/UserDefaults.h"
+#include "storage/Storage.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
 
 #include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -58,7 +59,7 @@ int main(int argc, char *argv[])
     ImageData::pngData(screenshot); // encoded once, here
 
     AIManager ai;
-    ConversationManager manager(UserDefaults::standard());
+    ConversationManager manager(Storage::standard());
     CurrentConversation current(ai, manager);
     manager.loadConversations();
     report(QStringLiteral("loaded"));
@@ -67,7 +68,10 @@ int main(int argc, char *argv[])
         const int count = arguments.at(3).toInt();
         for (int i = 0; i < count; ++i)
             save(ai, current, screenshot, QStringLiteral("%1 %2").arg(name).arg(i, 2, 10, QLatin1Char('0')));
-        return 0;
+        // Ends as the application does: a save that the other program's
+        // writes kept out waits for the last attempt, at quit.
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        return app.exec();
     }
     if (arguments.at(1) == QLatin1String("churn")) {
         for (int i = 0;; ++i) {

@@ -139,6 +139,10 @@ FakeAIService::~FakeAIService()
     }
     m_stopped.notify_all();
     m_server->stop();
+    // Each connection a client keeps open for its next request holds a
+    // thread of the server until the keep-alive runs out (5 s), and the
+    // server's thread waits for them all: hang up on them instead.
+    hangUp(everyClient);
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -177,6 +181,11 @@ QList<RecordedRequest> FakeAIService::requests(const QByteArray &method, const Q
     return matching;
 }
 
+QList<RecordedRequest> FakeAIService::chatRequests() const
+{
+    return requests("POST", "/v1/chat/completions");
+}
+
 bool FakeAIService::waitForRequests(int count, int timeoutMs) const
 {
     return QTest::qWaitFor([&] { return requests().size() >= count; }, timeoutMs);
@@ -205,7 +214,7 @@ void FakeAIService::serve(const RecordedRequest &request, int remotePort, void *
         m_stopped.wait_for(lock, reply.delay, [this] { return m_stopping; });
     }
     if (reply.dropConnection) {
-        dropConnection(remotePort);
+        hangUp(remotePort);
         return;
     }
     auto &res = *static_cast<httplib::Response *>(response);
@@ -231,10 +240,11 @@ void FakeAIService::serve(const RecordedRequest &request, int remotePort, void *
     res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
 }
 
-// The HTTP library offers no way to hang up on a client from a handler, so
-// find this connection's socket by its client port and shut it down: the
-// client then sees the connection end before any answer.
-void FakeAIService::dropConnection(int remotePort) const
+// The HTTP library offers no way to hang up on a client, so find the
+// service's end of the connection by the client's port and shut it down:
+// the client then sees the connection end before any answer, and the
+// server's thread for it stops waiting for the next request.
+void FakeAIService::hangUp(int remotePort) const
 {
     const QStringList descriptors
         = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
@@ -249,7 +259,11 @@ void FakeAIService::dropConnection(int remotePort) const
             continue;
         if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0)
             continue;
-        if (ntohs(peer.sin_port) == remotePort && ntohs(local.sin_port) == m_port) {
+        if (ntohs(local.sin_port) != m_port)
+            continue; // a client's end, or not the service's
+        if (remotePort == everyClient) {
+            ::shutdown(fd, SHUT_RDWR);
+        } else if (ntohs(peer.sin_port) == remotePort) {
             ::shutdown(fd, SHUT_RDWR);
             return;
         }

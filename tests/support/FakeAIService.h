@@ -86,6 +86,8 @@ public:
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requests(const QByteArray &method, const QByteArray &path) const;
+    // The requests for chat completions (POST /v1/chat/completions), in order.
+    QList<RecordedRequest> chatRequests() const;
     // Keeps the Qt event loop running until that many requests have arrived.
     bool waitForRequests(int count, int timeoutMs = 5000) const;
     // How many bytes of endless bodies the clients have taken so far.
@@ -95,7 +97,9 @@ private:
     using Route = std::pair<QByteArray, QByteArray>;
     FakeReply replyFor(const RecordedRequest &request);
     void serve(const RecordedRequest &request, int remotePort, void *response);
-    void dropConnection(int remotePort) const;
+    // Hangs up on the client at that port, or on every client.
+    static constexpr int everyClient = 0;
+    void hangUp(int remotePort) const;
 
     Transport m_transport;
     std::unique_ptr<httplib::Server> m_server;

@@ -1,6 +1,6 @@
 #include "StandardStoreReset.h"
 
-#include "platform/UserDefaults.h"
+#include "storage/UserDefaults.h"
 
 #include <QFile>
 #include <QFileInfo>

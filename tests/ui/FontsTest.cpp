@@ -1,13 +1,13 @@
 #include "ui/Fonts.h"
-#include "ui/markup/BlockLayout.h"
-#include "ui/markup/TextBlock.h"
 
-#include <QImage>
-#include <QLabel>
+#include "ui/markup/LaidOutText.h"
+#include "ui/markup/TextBlock.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QImage>
+#include <QLabel>
 #include <QList>
 #include <QRawFont>
 #include <QStringList>
@@ -68,8 +68,10 @@ TEST(FontsTest, EveryEmojiOfATextBlockComesFromTheColourFont)
     const QString colour = QString::fromLatin1(Fonts::colorEmojiFamily);
     for (const Case &c : cases) {
         for (const QFont &font : { Fonts::system(16), Fonts::custom(Fonts::hafferRegular, 16) }) {
-            QTextLayout layout;
-            BlockLayout::layOut(layout, c.text, font, {}, 0, 400, Qt::LeftToRight);
+            LaidOutText layout;
+            LaidOutText::Look look;
+            look.font = font;
+            layout.layOut(c.text, look, 400);
             const auto families = [&](qsizetype from, qsizetype length) {
                 QStringList found;
                 for (const QGlyphRun &run : layout.glyphRuns(int(from), int(length)))

@@ -1,7 +1,7 @@
 #include "ui/markup/MarkdownParser.h"
-#include "ui/markup/MarkdownPiece.h"
 
 #include "support/ThreadCpuTime.h"
+#include "ui/markup/MarkdownPiece.h"
 
 #include <QSet>
 
@@ -244,7 +244,8 @@ TEST(MarkdownParserTest, ParsesOnWorkerThreads)
 
 TEST(MarkdownPieceTest, ALongBlockIsCutAtWhiteSpaceWithItsBoldRunsWhole)
 {
-    const QString text = QStringLiteral("plain words and **a bold run that stays whole** then more ").repeated(600);
+    const QString text
+        = QStringLiteral("plain words and **a bold run that stays whole** then more ").repeated(600);
     const QList<MarkdownElement> elements { MarkdownElement(MarkdownElementType::paragraph, text),
         MarkdownElement(MarkdownElementType::bullet, QStringLiteral("short")) };
     const QList<MarkdownPiece> pieces = piecesOf(elements, 4096);
@@ -303,4 +304,42 @@ TEST(MarkdownPieceTest, ALongBlockIsCutAtWhiteSpaceWithItsBoldRunsWhole)
     const QString lines = (QStringLiteral("words ").repeated(50) + u'\n').repeated(100);
     for (const MarkdownPiece &piece : piecesOf({ MarkdownElement(MarkdownElementType::code, lines) }, 4096))
         EXPECT_TRUE(piece.element.text.endsWith(u'\n'));
+}
+
+// Lines joined into a paragraph keep where each starts, so that each can be
+// drawn in its own direction; the text holds the lines as written, joined by
+// a blank, and nothing else. A piece of a long paragraph keeps the starts
+// that fall in it, where they fall in it.
+TEST(MarkdownParserTest, AParagraphKeepsWhereEachOfItsLinesStarts)
+{
+    const QList<MarkdownElement> elements
+        = parseMarkdown(QStringLiteral("عربي.\n  English. \n\u202Eflipped\n\n- item\nalone"));
+    ASSERT_EQ(elements.size(), 3);
+    EXPECT_EQ(elements[0].text, QStringLiteral("عربي. English. \u202Eflipped"));
+    EXPECT_EQ(elements[0].lineStarts, QList<qsizetype>({ 6, 15 }));
+    EXPECT_TRUE(elements[1].lineStarts.isEmpty());
+    EXPECT_EQ(elements[2].text, QStringLiteral("alone"));
+    EXPECT_TRUE(elements[2].lineStarts.isEmpty());
+
+    const QString line = QStringLiteral("a line of forty characters, give or take");
+    const MarkdownElement long_ = parseMarkdown((line + u'\n').repeated(400)).first();
+    ASSERT_EQ(long_.lineStarts.size(), 399);
+    const QList<MarkdownPiece> pieces = piecesOf({ long_ }, 4096);
+    ASSERT_GT(pieces.size(), 2);
+    qsizetype offset = 0;
+    QList<qsizetype> starts;
+    for (const MarkdownPiece &piece : pieces) {
+        for (const qsizetype start : piece.element.lineStarts) {
+            EXPECT_GT(start, 0);
+            EXPECT_LT(start, piece.element.text.size());
+            // The line, or as much of it as the piece holds.
+            EXPECT_TRUE(line.startsWith(piece.element.text.mid(start, line.size())));
+            starts.append(offset + start);
+        }
+        offset += piece.element.text.size();
+    }
+    // Each start but those at the very start of a piece.
+    EXPECT_GE(starts.size(), 399 - pieces.size());
+    for (const qsizetype start : starts)
+        EXPECT_TRUE(long_.lineStarts.contains(start));
 }

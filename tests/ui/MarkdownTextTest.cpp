@@ -4,22 +4,23 @@
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 #include "ui/markup/FormattedText.h"
+#include "ui/markup/LaidOutText.h"
 #include "ui/markup/MarkdownParser.h"
 #include "ui/markup/MarkdownPiece.h"
 #include "ui/markup/MarkdownRow.h"
 #include "ui/markup/TextBlock.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QWidgetItem>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -482,11 +483,13 @@ TEST(MarkdownTextTest, AVeryLongTextShowsOnlyTheRowsInViewAndScrollsThroughAll)
     }
     // The rows out of view are measured between events: the total settles.
     const int guessed = view->height();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        const int before = view->height();
-        QTest::qWait(300);
-        return view->height() == before && before != guessed;
-    }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int before = view->height();
+            QTest::qWait(300);
+            return view->height() == before && before != guessed;
+        },
+        60000));
 }
 
 TEST(MarkdownTextTest, AHugeParagraphShowsInPiecesThatReadAsOne)
@@ -512,22 +515,106 @@ TEST(MarkdownTextTest, AHugeParagraphShowsInPiecesThatReadAsOne)
     EXPECT_EQ(rows.first()->contentsMargins(), QMargins(0, 2, 0, 0));
 }
 
-// An answer may leave open a character that reorders text (here an override,
-// U+202E): it acts no further than its own line. The line after it reads as
-// it would had the answer closed the override itself (U+202C).
-TEST(MarkdownTextTest, AReorderingCharacterActsNoFurtherThanItsLine)
+// A scrolling area that resizes the view asks for its height at the width
+// in the same breath, and resizes it again when the answer differs; were
+// rows made there, a huge paragraph still being measured would set off
+// resize after resize. Inside a geometry change, the rows that exist and the
+// height for each width stay as they were; the rows that came into view are
+// made in the next turn of the event loop.
+TEST(MarkdownTextTest, AGeometryChangeMakesNoRowsAndChangesNoHeightUntilTheNextTurn)
 {
-    const QString open = QStringLiteral("Before \u202Eflipped\nAfter stays in order");
-    const QString closed = QStringLiteral("Before \u202Eflipped\u202C\nAfter stays in order");
-    EXPECT_EQ(renderMarkdown(open, 420), renderMarkdown(closed, 420));
-    // Also as a line of its own in a block, as the chat's transcript shows text.
-    const auto drawn = [](const QString &text) {
-        TextBlock block(text);
-        block.resize(420, block.heightForWidth(420));
-        return block.grab().toImage();
+    QWidget port;
+    port.setAttribute(Qt::WA_DontShowOnScreen);
+    port.resize(420, 300);
+    auto *view = new MarkdownText(QString(), &port);
+    view->setContent(QStringLiteral("a line of text **extracted** from a dense screen, with no blank line\n")
+                         .repeated(15000));
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->isParsed(); }, 30000));
+    view->setGeometry(0, 0, 420, view->heightForWidth(420));
+    port.show();
+    QCoreApplication::processEvents();
+    const auto rows = [view] {
+        QList<QWidget *> widgets;
+        for (int i = 0; i < view->layout()->count(); ++i)
+            widgets.append(view->layout()->itemAt(i)->widget());
+        return widgets;
     };
-    EXPECT_EQ(drawn(open), drawn(closed));
-    // The override still acts within its line.
-    EXPECT_NE(renderMarkdown(QStringLiteral("Before \u202Eflipped"), 420),
-        renderMarkdown(QStringLiteral("Before flipped"), 420));
+    const QList<QWidget *> before = rows();
+    ASSERT_FALSE(before.isEmpty());
+    const int tall = view->heightForWidth(420);
+    const int narrowTall = view->heightForWidth(400);
+
+    // Scrolled to the middle, then narrowed for a scroll bar, as a scrolling
+    // area does it.
+    view->setGeometry(0, -tall / 2, 420, tall);
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(view->heightForWidth(420), tall);
+    view->setGeometry(0, -tall / 2, 400, narrowTall);
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(view->heightForWidth(420), tall);
+    EXPECT_EQ(view->heightForWidth(400), narrowTall);
+
+    // The next turn makes the rows in view.
+    const auto rowsInView = [&] {
+        int shown = 0;
+        for (QWidget *row : rows())
+            shown += QRect(row->mapTo(&port, QPoint()), row->size()).intersects(port.rect()) ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(rowsInView(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsInView() > 0; }, 5000));
+}
+
+// Lines of an answer joined into one paragraph wrap together, each in its
+// own direction: after an Arabic line, an English one keeps its full stop at
+// its end, and the other way round.
+TEST(MarkdownTextTest, TheLinesOfAParagraphEachReadInTheirOwnDirection)
+{
+    const struct
+    {
+        QString content;
+        QString line;
+        bool stopOnTheRight;
+    } cases[] = {
+        { QStringLiteral("عربي.\nEnglish."), QStringLiteral("English."), true },
+        { QStringLiteral("English.\nعربي."), QStringLiteral("عربي."), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        auto *view = new MarkdownText(c.content);
+        Container container(view, 420);
+        const QList<TextBlock *> blocks = view->findChildren<TextBlock *>();
+        ASSERT_EQ(blocks.size(), 1);
+        const LaidOutText &laidOut = blocks[0]->laidOutText();
+        const qsizetype stop = blocks[0]->plainText().indexOf(c.line) + c.line.size() - 1;
+        const qreal stopAt = laidOut.characterRect(stop).center().x();
+        const qreal before = laidOut.characterRect(stop - 1).center().x();
+        EXPECT_EQ(stopAt > before, c.stopOnTheRight);
+    }
+}
+
+// An override in an answer (U+202E) would show "gnp.exe" as "exe.png": it is
+// shown as a small mark and turns nothing round, so the answer draws as it
+// does with the opposite override (U+202D) in its place, and unlike the
+// answer without one. A copy of the paragraph, whose lines are joined, holds
+// the override and the text as written, and nothing else.
+TEST(MarkdownTextTest, AnOverrideShowsAsAMarkAndTurnsNothingRound)
+{
+    const QString spoofing = QStringLiteral("Result: \u202Egnp.exe\u202C\nand the next line");
+    const QString opposite = QStringLiteral("Result: \u202Dgnp.exe\u202C\nand the next line");
+    EXPECT_EQ(renderMarkdown(spoofing, 420), renderMarkdown(opposite, 420));
+    EXPECT_NE(renderMarkdown(spoofing, 420),
+        renderMarkdown(QStringLiteral("Result: gnp.exe\nand the next line"), 420));
+
+    auto *view = new MarkdownText(spoofing);
+    Container container(view, 420);
+    view->setTextSelectable(true);
+    TextBlock *paragraph = view->findChildren<TextBlock *>().value(0);
+    ASSERT_TRUE(paragraph);
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(paragraph, &selectAll);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(paragraph, &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+        QStringLiteral("Result: \u202Egnp.exe\u202C and the next line"));
 }

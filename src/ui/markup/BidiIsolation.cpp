@@ -1,89 +1,94 @@
 #include "BidiIsolation.h"
 
-#include <QtGlobal>
-
 #include <algorithm>
 
 namespace {
 
+constexpr char16_t leftToRightIsolate = 0x2066;
+constexpr char16_t rightToLeftIsolate = 0x2067;
 constexpr char16_t firstStrongIsolate = 0x2068;
 constexpr char16_t popDirectionalIsolate = 0x2069;
+constexpr char16_t zeroWidthSpace = 0x200B;
 
-bool isReordering(char16_t c)
+bool opensIsolate(char16_t c)
 {
-    return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
-}
-
-// What ends a paragraph (and so whatever a reordering character opened).
-bool endsParagraph(char16_t c)
-{
-    return c == u'\n' || c == u'\r' || c == 0x0b || c == 0x0c || c == 0x85 || c == 0x2028 || c == 0x2029;
+    return c == leftToRightIsolate || c == rightToLeftIsolate || c == firstStrongIsolate;
 }
 
 } // namespace
 
 namespace BidiIsolation {
 
-bool reordersText(QStringView text)
+bool isEmbeddingOrOverride(QChar c)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return isReordering(c.unicode()); });
+    return c.unicode() >= 0x202a && c.unicode() <= 0x202e;
 }
 
-QString isolatedParagraphs(QStringView text)
+qsizetype Paragraph::laidOutPosition(qsizetype sourcePosition) const
 {
-    if (!reordersText(text))
-        return text.toString();
-    QString isolated;
-    isolated.reserve(text.size() + 16);
-    isolated += QChar(firstStrongIsolate);
-    for (const QChar c : text) {
-        if (endsParagraph(c.unicode())) {
-            isolated += QChar(popDirectionalIsolate);
-            isolated += c;
-            isolated += QChar(firstStrongIsolate);
-        } else {
-            isolated += c;
+    // The marks inserted before the position's character, and those at the
+    // position itself: a run's first character stands after its opening mark.
+    const auto before = std::upper_bound(insertions.begin(), insertions.end(), sourcePosition);
+    return sourcePosition + (before - insertions.begin());
+}
+
+qsizetype Paragraph::sourcePosition(qsizetype laidOutPosition) const
+{
+    // The k-th mark stands at insertions[k] + k as laid out.
+    qsizetype marksBefore = 0;
+    while (marksBefore < qsizetype(insertions.size())
+        && insertions[size_t(marksBefore)] + marksBefore < laidOutPosition)
+        ++marksBefore;
+    const qsizetype sourceLength = text.size() - qsizetype(insertions.size());
+    return qBound<qsizetype>(0, laidOutPosition - marksBefore, sourceLength);
+}
+
+Paragraph laidOut(QStringView paragraph, const QList<qsizetype> &lineStarts)
+{
+    Paragraph result;
+    QString &text = result.text;
+    if (lineStarts.isEmpty()) {
+        text = paragraph.toString();
+        for (QChar &c : text) {
+            if (isEmbeddingOrOverride(c))
+                c = QChar(controlMark);
         }
+        return result;
     }
-    isolated += QChar(popDirectionalIsolate);
-    return isolated;
-}
 
-QString isolatedLine(QStringView line)
-{
-    if (!reordersText(line))
-        return line.toString();
-    return QChar(firstStrongIsolate) + line.toString() + QChar(popDirectionalIsolate);
-}
-
-qsizetype isolatedPosition(QStringView text, qsizetype position)
-{
-    if (!reordersText(text))
-        return position;
-    // Each paragraph before the position added its two marks, and the
-    // position's own paragraph its opening one.
-    const qsizetype breaks
-        = std::count_if(text.begin(), text.begin() + qBound<qsizetype>(0, position, text.size()),
-            [](QChar c) { return endsParagraph(c.unicode()); });
-    return position + 2 * breaks + 1;
-}
-
-qsizetype sourcePosition(QStringView text, qsizetype isolatedPosition)
-{
-    if (!reordersText(text))
-        return isolatedPosition;
-    qsizetype breaks = 0;
-    qsizetype paragraphStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!endsParagraph(text[i].unicode()))
-            continue;
-        // The paragraph's break stands after its closing mark.
-        if (isolatedPosition <= i + 2 * breaks + 2)
-            return qBound(paragraphStart, isolatedPosition - 2 * breaks - 1, i);
-        ++breaks;
-        paragraphStart = i + 1;
+    text.reserve(paragraph.size() + 2 * (lineStarts.size() + 1));
+    qsizetype start = 0;
+    for (qsizetype line = 0; line <= lineStarts.size(); ++line) {
+        const qsizetype next
+            = line < lineStarts.size() ? qBound(start, lineStarts[line], paragraph.size()) : paragraph.size();
+        // The blank that joined the two lines stays outside both isolates.
+        const qsizetype end
+            = next > start && next < paragraph.size() && paragraph[next - 1].isSpace() ? next - 1 : next;
+        text += QChar(firstStrongIsolate);
+        result.insertions.push_back(start);
+        int depth = 0;
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t c = paragraph[i].unicode();
+            if (isEmbeddingOrOverride(paragraph[i])) {
+                text += QChar(controlMark);
+            } else if (opensIsolate(c)) {
+                ++depth;
+                text += QChar(c);
+            } else if (c == popDirectionalIsolate) {
+                // One that closes nothing of the line's own would close the
+                // line's isolate early: it stays, but as nothing.
+                text += QChar(depth > 0 ? c : zeroWidthSpace);
+                depth = qMax(0, depth - 1);
+            } else {
+                text += QChar(c);
+            }
+        }
+        text += QChar(popDirectionalIsolate);
+        result.insertions.push_back(end);
+        text += paragraph.sliced(end, next - end);
+        start = next;
     }
-    return qBound(paragraphStart, isolatedPosition - 2 * breaks - 1, text.size());
+    return result;
 }
 
 } // namespace BidiIsolation

@@ -1,16 +1,34 @@
 #include "BlockLayout.h"
 
-#include "BidiIsolation.h"
 #include "Emoji.h"
 #include "MarkdownParser.h"
 #include "ui/Fonts.h"
 
+#include <limits>
+
 namespace BlockLayout {
 
-QString shownText(const QString &source, QList<QTextLayout::FormatRange> *formats)
+QString shownText(const QString &source, QList<QTextLayout::FormatRange> *formats,
+    const QList<qsizetype> &sourceLineStarts, QList<qsizetype> *shownLineStarts)
 {
     QString shown;
+    qsizetype sourceAt = 0;
+    qsizetype nextStart = 0;
+    // The line starts within [sourceAt, sourceEnd) of a run shown at
+    // `shownAt`; a start on a marker goes to the run's edge.
+    const auto mapStarts
+        = [&](qsizetype sourceEnd, qsizetype markerLength, qsizetype shownAt, qsizetype shownLength) {
+              while (shownLineStarts && nextStart < sourceLineStarts.size()
+                  && sourceLineStarts[nextStart] < sourceEnd) {
+                  const qsizetype inRun = sourceLineStarts[nextStart] - sourceAt - markerLength;
+                  shownLineStarts->append(shownAt + qBound<qsizetype>(0, inRun, shownLength));
+                  ++nextStart;
+              }
+          };
     for (const TextSegment &segment : parseFormattedText(source)) {
+        const qsizetype markerLength = segment.isBold ? 2 : 0;
+        const qsizetype sourceLength = segment.text.size() + 2 * markerLength;
+        mapStarts(sourceAt + sourceLength, markerLength, shown.size(), segment.text.size());
         if (segment.isBold || segment.isItalic) {
             QTextLayout::FormatRange range;
             range.start = int(shown.size());
@@ -21,12 +39,16 @@ QString shownText(const QString &source, QList<QTextLayout::FormatRange> *format
             formats->append(range);
         }
         shown += segment.text;
+        sourceAt += sourceLength;
     }
+    mapStarts(std::numeric_limits<qsizetype>::max(), 0, shown.size(), 0);
     return shown;
 }
 
 Qt::LayoutDirection directionOf(QStringView text, Qt::LayoutDirection fallback)
 {
+    // Inside an isolate nothing counts, up to the mark that closes it.
+    int isolates = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t character = text[i].unicode();
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -34,16 +56,45 @@ Qt::LayoutDirection directionOf(QStringView text, Qt::LayoutDirection fallback)
             ++i;
         }
         switch (QChar::direction(character)) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++isolates;
+            break;
+        case QChar::DirPDI:
+            isolates = qMax(0, isolates - 1);
+            break;
         case QChar::DirL:
-            return Qt::LeftToRight;
+            if (isolates == 0)
+                return Qt::LeftToRight;
+            break;
         case QChar::DirR:
         case QChar::DirAL:
-            return Qt::RightToLeft;
+            if (isolates == 0)
+                return Qt::RightToLeft;
+            break;
         default:
             break;
         }
     }
     return fallback;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> paragraphsOf(QStringView text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> paragraphs;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\n' && c != u'\r' && c != 0x85 && c != 0x2029)
+            continue;
+        paragraphs.emplace_back(start, i);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    paragraphs.emplace_back(start, text.size());
+    return paragraphs;
 }
 
 QList<QTextLayout::FormatRange> emojiFormats(QStringView text)
@@ -57,61 +108,6 @@ QList<QTextLayout::FormatRange> emojiFormats(QStringView text)
         formats.append(range);
     }
     return formats;
-}
-
-QString withLineSeparators(const QString &text)
-{
-    QString lines = text;
-    for (qsizetype i = lines.indexOf(u'\n'); i >= 0; i = lines.indexOf(u'\n', i + 1))
-        lines[i] = QChar::LineSeparator;
-    for (qsizetype i = lines.indexOf(u'\r'); i >= 0; i = lines.indexOf(u'\r', i + 1)) {
-        // Of "\r\n" the line separator that follows makes the break.
-        const bool beforeBreak = i + 1 < lines.size() && lines[i + 1] == QChar::LineSeparator;
-        lines[i] = beforeBreak ? QChar(0x200B) : QChar(QChar::LineSeparator);
-    }
-    return lines;
-}
-
-qreal layOut(QTextLayout &layout, const QString &text, const QFont &font,
-    const QList<QTextLayout::FormatRange> &formats, qreal lineSpacing, qreal width,
-    Qt::LayoutDirection direction, Qt::Alignment alignment)
-{
-    QTextOption option(alignment.testFlag(Qt::AlignHCenter) ? Qt::AlignHCenter
-            : direction == Qt::RightToLeft                  ? Qt::AlignRight
-                                                            : Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(direction);
-    // Laid out with its paragraphs isolated when it holds characters that
-    // reorder text; the formats' positions are the text's own.
-    const QString separated = withLineSeparators(text);
-    const QString laidOut = BidiIsolation::isolatedParagraphs(separated);
-    QList<QTextLayout::FormatRange> laidOutFormats = formats;
-    if (laidOut.size() != separated.size()) {
-        for (QTextLayout::FormatRange &range : laidOutFormats) {
-            const qsizetype start = BidiIsolation::isolatedPosition(separated, range.start);
-            range.length
-                = int(BidiIsolation::isolatedPosition(separated, range.start + range.length) - start);
-            range.start = int(start);
-        }
-    }
-    layout.setText(laidOut);
-    layout.setFont(font);
-    layout.setFormats(laidOutFormats + emojiFormats(laidOut));
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(width);
-        if (line.lineNumber() > 0)
-            height += lineSpacing;
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-    return height;
 }
 
 } // namespace BlockLayout

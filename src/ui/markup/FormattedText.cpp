@@ -7,8 +7,13 @@
 #include <QEvent>
 
 FormattedText::FormattedText(const QString &text, QWidget *parent)
+    : FormattedText(text, {}, parent)
+{ }
+
+FormattedText::FormattedText(const QString &text, const QList<qsizetype> &lineStarts, QWidget *parent)
     : TextBlock(QString(), parent)
     , m_source(text)
+    , m_lineStarts(lineStarts)
 {
     setFont(Fonts::system(16));
     setTextColor(Palette::primaryLabel());
@@ -25,6 +30,7 @@ void FormattedText::changeEvent(QEvent *event)
 void FormattedText::createFormattedText()
 {
     QList<QTextLayout::FormatRange> formats;
-    const QString shown = BlockLayout::shownText(m_source, &formats);
-    setText(shown, formats);
+    QList<qsizetype> lineStarts;
+    const QString shown = BlockLayout::shownText(m_source, &formats, m_lineStarts, &lineStarts);
+    setText(shown, formats, lineStarts);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -29,6 +30,9 @@ struct MarkdownElement
     QString text;
     // The item number; present for numbered items only.
     std::optional<qint64> number;
+    // For a paragraph of several lines joined into one: where each line
+    // after the first starts in `text`. Each is drawn in its own direction.
+    QList<qsizetype> lineStarts;
 
     friend bool operator==(const MarkdownElement &a, const MarkdownElement &b) { return a.id == b.id; }
 };

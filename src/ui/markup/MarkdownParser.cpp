@@ -1,7 +1,5 @@
 #include "MarkdownParser.h"
 
-#include "BidiIsolation.h"
-
 #include <QStringView>
 #include <QTextBoundaryFinder>
 
@@ -146,11 +144,13 @@ public:
             // A fence only ends the paragraph; the lines it encloses are read as usual.
             flushParagraph();
         } else {
-            if (!m_paragraph.isEmpty())
+            // Where the line starts in the paragraph is kept: it reads in
+            // its own direction, also once joined to the lines around it.
+            if (!m_paragraph.isEmpty()) {
                 m_paragraph += u' ';
-            // The line ends a paragraph of the text: what it opens to reorder
-            // text ends with it, also once it is joined to the next.
-            m_paragraph += BidiIsolation::isolatedLine(line);
+                m_lineStarts.append(m_paragraph.size());
+            }
+            m_paragraph += line;
         }
     }
 
@@ -185,12 +185,18 @@ private:
     {
         if (m_paragraph.isEmpty())
             return;
-        m_elements.append(MarkdownElement(MarkdownElementType::paragraph, trimmed(m_paragraph).toString()));
+        // The lines were trimmed as they came: the paragraph starts and ends
+        // with them, so the starts keep their places.
+        MarkdownElement paragraph(MarkdownElementType::paragraph, m_paragraph);
+        paragraph.lineStarts = std::move(m_lineStarts);
+        m_elements.append(std::move(paragraph));
         m_paragraph.clear();
+        m_lineStarts.clear();
     }
 
     QList<MarkdownElement> m_elements;
     QString m_paragraph;
+    QList<qsizetype> m_lineStarts;
     qint64 m_counter = 1;
 };
 

@@ -93,11 +93,18 @@ QList<MarkdownPiece> piecesOf(const QList<MarkdownElement> &elements, qsizetype 
         const std::vector<std::pair<qsizetype, qsizetype>> bold
             = formatted ? boldSpans(text) : std::vector<std::pair<qsizetype, qsizetype>>();
         size_t nextBold = 0;
+        qsizetype nextLine = 0;
         QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
         for (qsizetype from = 0; from < text.size();) {
             const qsizetype to = cutAfter(text, characters, from, longest, bold, nextBold);
             MarkdownElement piece = element;
             piece.text = text.sliced(from, to - from);
+            // The joined lines that start in the piece, where they start in it.
+            piece.lineStarts.clear();
+            for (; nextLine < element.lineStarts.size() && element.lineStarts[nextLine] < to; ++nextLine) {
+                if (element.lineStarts[nextLine] > from)
+                    piece.lineStarts.append(element.lineStarts[nextLine] - from);
+            }
             pieces.append(MarkdownPiece { piece, from == 0, to == text.size() });
             from = to;
         }

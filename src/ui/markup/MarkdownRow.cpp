@@ -2,6 +2,7 @@
 
 #include "BlockLayout.h"
 #include "FormattedText.h"
+#include "LaidOutText.h"
 #include "TextBlock.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -60,22 +61,26 @@ QString markerOf(const MarkdownElement &element)
                                                        : QString::number(element.number.value_or(1)) + u'.';
 }
 
+// As a TextBlock lays the text out, in a row of the default direction.
 int textHeight(const QString &text, const QFont &font, const QList<QTextLayout::FormatRange> &formats,
-    qreal lineSpacing, int width, Qt::LayoutDirection direction = Qt::LeftToRight)
+    qreal lineSpacing, int width, const QList<qsizetype> &joinedLineStarts = {})
 {
-    QTextLayout layout;
-    return qCeil(BlockLayout::layOut(
-        layout, text, font, formats, lineSpacing, qMax(1, width), BlockLayout::directionOf(text, direction)));
+    LaidOutText::Look look;
+    look.font = font;
+    look.formats = formats;
+    look.lineSpacing = lineSpacing;
+    look.joinedLineStarts = joinedLineStarts;
+    LaidOutText laidOut;
+    return qCeil(laidOut.layOut(text, look, qMax(1, width)));
 }
 
 int naturalWidth(const QString &text, const QFont &font)
 {
-    QTextLayout layout;
-    BlockLayout::layOut(layout, text, font, {}, 0, 1e6, BlockLayout::directionOf(text, Qt::LeftToRight));
-    qreal width = 0;
-    for (int i = 0; i < layout.lineCount(); ++i)
-        width = qMax(width, layout.lineAt(i).naturalTextWidth());
-    return qCeil(width);
+    LaidOutText::Look look;
+    look.font = font;
+    LaidOutText laidOut;
+    laidOut.layOut(text, look, 1e6);
+    return qCeil(laidOut.naturalWidth());
 }
 
 // The width of an item's marker column: the marker's own, at least 20 for
@@ -206,9 +211,11 @@ int heightForWidth(const MarkdownPiece &piece, int width, qreal lineSpacing)
     }
     case MarkdownElementType::paragraph: {
         QList<QTextLayout::FormatRange> formats;
-        const QString text = BlockLayout::shownText(element.text, &formats);
+        QList<qsizetype> lineStarts;
+        const QString text = BlockLayout::shownText(element.text, &formats, element.lineStarts, &lineStarts);
         const QMargins padding = pieceOf(paragraphPadding, piece.first, piece.last);
-        return textHeight(text, bodyFont(), formats, lineSpacing, width) + padding.top() + padding.bottom();
+        return textHeight(text, bodyFont(), formats, lineSpacing, width, lineStarts) + padding.top()
+            + padding.bottom();
     }
     case MarkdownElementType::code: {
         const int boxWidth = qMin(width, naturalWidth(element.text, codeFont()) + 2 * codePadding);
@@ -294,7 +301,7 @@ QWidget *create(const MarkdownPiece &piece, QWidget *parent)
             piece.first && element.type == MarkdownElementType::bullet ? 0 : markerColumnWidth(element),
             parent);
     case MarkdownElementType::paragraph: {
-        auto *paragraph = new FormattedText(element.text, parent);
+        auto *paragraph = new FormattedText(element.text, element.lineStarts, parent);
         paragraph->setContentsMargins(pieceOf(paragraphPadding, piece.first, piece.last));
         return paragraph;
     }

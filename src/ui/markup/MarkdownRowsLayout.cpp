@@ -22,6 +22,14 @@ constexpr int measureSliceMs = 6;
 // measured at it.
 constexpr int widthSettleMs = 150;
 
+// The event, posted to the layout, that makes and drops rows in a turn of
+// the event loop of its own.
+QEvent::Type updateRowsEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 } // namespace
 
 MarkdownRowsLayout::RowMeasures MarkdownRowsLayout::markdownRowMeasures()
@@ -35,7 +43,7 @@ MarkdownRowsLayout::RowMeasures MarkdownRowsLayout::markdownRowMeasures()
 }
 
 MarkdownRowsLayout::MarkdownRowsLayout(
-    QWidget *view, std::function<QWidget *(const MarkdownPiece &)> makeRow, RowMeasures measures)
+    QWidget *view, std::function<QWidget *(const MarkdownPiece &, int)> makeRow, RowMeasures measures)
     : QLayout(view)
     , m_makeRow(std::move(makeRow))
     , m_measures(std::move(measures))
@@ -66,14 +74,14 @@ void MarkdownRowsLayout::setPieces(QList<MarkdownPiece> pieces)
     m_measureCursor = 0;
     m_measureTimer.stop();
     invalidate();
-    updateShownRows();
+    updateRows();
 }
 
 void MarkdownRowsLayout::rebuildRows()
 {
     destroyRows();
     invalidate();
-    updateShownRows();
+    updateRows();
 }
 
 void MarkdownRowsLayout::setLineSpacing(qreal spacing)
@@ -84,6 +92,7 @@ void MarkdownRowsLayout::setLineSpacing(qreal spacing)
     m_measured.assign(m_pieces.size(), -1);
     m_measuredWidth = -1;
     invalidate();
+    scheduleShownRows();
 }
 
 QList<QWidget *> MarkdownRowsLayout::rowWidgets() const
@@ -92,6 +101,15 @@ QList<QWidget *> MarkdownRowsLayout::rowWidgets() const
     for (const Row &row : m_rows)
         widgets.append(row.item->widget());
     return widgets;
+}
+
+int MarkdownRowsLayout::rowIndex(const QWidget *widget) const
+{
+    for (const Row &row : m_rows) {
+        if (row.item->widget() == widget)
+            return row.index;
+    }
+    return -1;
 }
 
 void MarkdownRowsLayout::destroyRows()
@@ -129,6 +147,7 @@ QLayoutItem *MarkdownRowsLayout::takeAt(int index)
     QLayoutItem *item = m_rows[size_t(index)].item;
     m_rows.erase(m_rows.begin() + index);
     m_topsWidth = -1;
+    m_totals[0] = m_totals[1] = HeightAtWidth();
     return item;
 }
 
@@ -150,6 +169,8 @@ QSize MarkdownRowsLayout::minimumSize() const
 
 int MarkdownRowsLayout::heightForWidth(int width) const
 {
+    if (width == m_topsWidth)
+        return m_topsBottom;
     // Layouts ask at two widths in turn; each is kept.
     for (const HeightAtWidth &known : m_totals) {
         if (known.width == width)
@@ -158,9 +179,8 @@ int MarkdownRowsLayout::heightForWidth(int width) const
     int total = 0;
     size_t next = 0;
     for (int i = 0; i < int(m_pieces.size()); ++i) {
-        const bool made = next < m_rows.size() && m_rows[next].index == i;
-        total
-            += gapAbove(i) + (made ? m_rows[next++].item->heightForWidth(width) : unmadeRowHeight(i, width));
+        const Row *made = next < m_rows.size() && m_rows[next].index == i ? &m_rows[next++] : nullptr;
+        total += gapAbove(i) + rowHeight(i, made, width);
     }
     m_totals[1] = m_totals[0];
     m_totals[0] = { width, total };
@@ -177,13 +197,39 @@ void MarkdownRowsLayout::invalidate()
 void MarkdownRowsLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    updateShownRows();
+    // A row made or dropped here would change the height that whoever sets
+    // the geometry has just asked for, and it would set the geometry again,
+    // before this call returns: the rows follow in a turn of their own.
+    if (m_updating)
+        return;
+    placeRows();
+    scheduleShownRows();
+}
+
+bool MarkdownRowsLayout::event(QEvent *event)
+{
+    if (event->type() == updateRowsEvent()) {
+        m_updateQueued = false;
+        updateRows();
+        return true;
+    }
+    return QLayout::event(event);
+}
+
+void MarkdownRowsLayout::scheduleShownRows()
+{
+    if (m_updateQueued)
+        return;
+    m_updateQueued = true;
+    QCoreApplication::postEvent(this, new QEvent(updateRowsEvent()));
 }
 
 // Heights and places
 
-int MarkdownRowsLayout::unmadeRowHeight(int index, int width) const
+int MarkdownRowsLayout::rowHeight(int index, const Row *made, int width) const
 {
+    if (made)
+        return made->item->heightForWidth(width);
     if (m_measuredWidth == width && m_measured[size_t(index)] >= 0)
         return m_measured[size_t(index)];
     return MarkdownRow::guessedHeight(m_guesses[size_t(index)], width, m_lineSpacing);
@@ -204,11 +250,16 @@ void MarkdownRowsLayout::computeTops(int width) const
     for (int i = 0; i < int(m_pieces.size()); ++i) {
         top += gapAbove(i);
         m_tops[size_t(i)] = top;
-        const bool made = next < m_rows.size() && m_rows[next].index == i;
-        top += made ? m_rows[next++].item->heightForWidth(width) : unmadeRowHeight(i, width);
+        const Row *made = next < m_rows.size() && m_rows[next].index == i ? &m_rows[next++] : nullptr;
+        top += rowHeight(i, made, width);
     }
     m_topsBottom = top;
     m_topsWidth = width;
+}
+
+QRect MarkdownRowsLayout::area() const
+{
+    return geometry().isValid() ? geometry() : parentWidget()->rect();
 }
 
 QRect MarkdownRowsLayout::shownRect() const
@@ -236,26 +287,54 @@ QAbstractScrollArea *MarkdownRowsLayout::scrollingArea() const
     return nullptr;
 }
 
-void MarkdownRowsLayout::updateShownRows()
+void MarkdownRowsLayout::placeRows()
 {
-    if (m_placing)
+    const QRect area = this->area();
+    const int width = area.width();
+    if (width <= 0 || m_rows.empty())
         return;
-    const QScopedValueRollback placing(m_placing, true);
-    const QRect area = geometry().isValid() ? geometry() : parentWidget()->rect();
+    computeTops(width);
+    for (const Row &row : m_rows) {
+        row.item->setGeometry(
+            QRect(area.x(), area.y() + m_tops[size_t(row.index)], width, row.item->heightForWidth(width)));
+    }
+}
+
+void MarkdownRowsLayout::updateRows()
+{
+    const QScopedValueRollback updating(m_updating, true);
+    const QRect area = this->area();
     const int width = area.width();
     const int count = int(m_pieces.size());
-    if (width <= 0 || count == 0)
+    if (width <= 0 || count == 0) {
+        heightsChanged();
         return;
+    }
 
-    // The row at the top of the view keeps its place on screen while the
-    // rows above it change height.
     const QRect shown = shownRect().translated(-area.topLeft());
     computeTops(width);
     const auto rowAt = [this](int y) {
         return int(std::upper_bound(m_tops.begin(), m_tops.end(), y) - m_tops.begin()) - 1;
     };
-    const int anchor = shown.top() > 0 ? qMax(0, rowAt(shown.top())) : -1;
+    // The row at the top of the view keeps its place on screen while the
+    // rows above it change height.
+    const int anchor = anchorRow(shown);
     const int anchorTop = anchor >= 0 ? m_tops[size_t(anchor)] : 0;
+
+    // From here on the heights at this width are exact wherever known: those
+    // of the rows made, kept when they are dropped, and those measured.
+    const bool newWidth = m_measuredWidth != width;
+    if (newWidth) {
+        m_measured.assign(size_t(count), -1);
+        m_measuredWidth = width;
+        m_measureCursor = 0;
+        m_measureTimer.stop();
+    }
+    for (const Row &row : m_rows)
+        m_measured[size_t(row.index)] = row.item->heightForWidth(width);
+    m_topsWidth = -1;
+    m_totals[0] = m_totals[1] = HeightAtWidth();
+    computeTops(width);
 
     for (int pass = 0; pass < 3; ++pass) {
         int first = 0;
@@ -288,37 +367,56 @@ void MarkdownRowsLayout::updateShownRows()
                 m_rows.begin(), m_rows.end(), i, [](const Row &row, int index) { return row.index < index; });
             if (at != m_rows.end() && at->index == i)
                 continue;
-            QWidget *widget = m_makeRow(m_pieces.at(i));
-            m_rows.insert(at, Row { i, new QWidgetItem(widget) });
+            QWidget *widget = m_makeRow(m_pieces.at(i), i);
+            auto *item = new QWidgetItem(widget);
+            m_measured[size_t(i)] = item->heightForWidth(width);
+            m_rows.insert(at, Row { i, item });
             widget->show();
             changed = true;
         }
-        if (!changed)
-            break;
         m_topsWidth = -1;
         m_totals[0] = m_totals[1] = HeightAtWidth();
         computeTops(width);
+        if (!changed)
+            break;
     }
+    placeRows();
+    heightsChanged();
+    keepAnchor(anchor, anchorTop);
+    // The rows out of view are measured once the width has stayed the same
+    // for a while.
+    if (int(m_rows.size()) < count && m_measureCursor < count
+        && (newWidth || (!m_widthSettled.isActive() && !m_measureTimer.isActive())))
+        m_widthSettled.start();
+}
 
-    for (const Row &row : m_rows) {
-        const int top = m_tops[size_t(row.index)];
-        row.item->setGeometry(QRect(area.x(), area.y() + top, width, row.item->heightForWidth(width)));
-    }
+int MarkdownRowsLayout::anchorRow(const QRect &shown) const
+{
+    // The row at the top of the view, when the view is scrolled.
+    if (shown.top() <= 0)
+        return -1;
+    return qMax(0, int(std::upper_bound(m_tops.begin(), m_tops.end(), shown.top()) - m_tops.begin()) - 1);
+}
 
-    if (anchor >= 0 && m_tops[size_t(anchor)] != anchorTop) {
-        if (QAbstractScrollArea *scrolling = scrollingArea()) {
-            QScrollBar *bar = scrolling->verticalScrollBar();
-            const int shift = m_tops[size_t(anchor)] - anchorTop;
-            // After the scrolling area has taken the view's new height.
-            QTimer::singleShot(0, bar, [bar, shift] { bar->setValue(bar->value() + shift); });
-        }
+void MarkdownRowsLayout::keepAnchor(int anchor, int anchorTop)
+{
+    if (anchor < 0 || m_tops[size_t(anchor)] == anchorTop)
+        return;
+    if (QAbstractScrollArea *scrolling = scrollingArea()) {
+        QScrollBar *bar = scrolling->verticalScrollBar();
+        const int shift = m_tops[size_t(anchor)] - anchorTop;
+        // After the scrolling area has taken the view's new height.
+        QTimer::singleShot(0, bar, [bar, shift] { bar->setValue(bar->value() + shift); });
     }
-    if (m_topsBottom != m_reportedHeight) {
-        m_reportedHeight = m_topsBottom;
+}
+
+void MarkdownRowsLayout::heightsChanged()
+{
+    const int height = heightForWidth(area().width());
+    if (height != m_reportedHeight) {
+        m_reportedHeight = height;
         parentWidget()->updateGeometry();
     }
-    if (width != m_measuredWidth && int(m_rows.size()) < count)
-        m_widthSettled.start();
 }
 
 void MarkdownRowsLayout::followScrollingAreas()
@@ -326,7 +424,7 @@ void MarkdownRowsLayout::followScrollingAreas()
     for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
         if (auto *area = qobject_cast<QAbstractScrollArea *>(widget)) {
             connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                &MarkdownRowsLayout::updateShownRows, Qt::UniqueConnection);
+                &MarkdownRowsLayout::scheduleShownRows, Qt::UniqueConnection);
         }
     }
 }
@@ -341,31 +439,47 @@ void MarkdownRowsLayout::scheduleMeasuring()
 
 void MarkdownRowsLayout::measureSome()
 {
-    const int width = geometry().width();
-    if (width <= 0) {
+    const int width = area().width();
+    if (width <= 0 || width != m_measuredWidth) {
+        // The width changed since: the rows are measured once it settles.
         m_measureTimer.stop();
         return;
-    }
-    if (width != m_measuredWidth) {
-        m_measured.assign(m_pieces.size(), -1);
-        m_measuredWidth = width;
-        m_measureCursor = 0;
     }
     QElapsedTimer slice;
     slice.start();
     bool changed = false;
     const int count = int(m_pieces.size());
+    // The heights take their place in a turn of updating, which keeps the
+    // row at the top of the view where it is.
+    std::vector<std::pair<int, int>> measured;
     while (m_measureCursor < count && slice.elapsed() < measureSliceMs) {
         const int i = m_measureCursor++;
-        const int guess = MarkdownRow::guessedHeight(m_guesses[size_t(i)], width, m_lineSpacing);
-        m_measured[size_t(i)] = m_measures.heightForWidth(m_pieces.at(i), width, m_lineSpacing);
-        changed |= m_measured[size_t(i)] != guess;
+        if (m_measured[size_t(i)] >= 0)
+            continue;
+        const int height = m_measures.heightForWidth(m_pieces.at(i), width, m_lineSpacing);
+        measured.emplace_back(i, height);
+        changed |= height != MarkdownRow::guessedHeight(m_guesses[size_t(i)], width, m_lineSpacing);
     }
     if (m_measureCursor >= count)
         m_measureTimer.stop();
-    if (changed) {
-        m_topsWidth = -1;
-        m_totals[0] = m_totals[1] = HeightAtWidth();
-        updateShownRows();
+    if (measured.empty())
+        return;
+    if (!changed) {
+        for (const auto &[index, height] : measured)
+            m_measured[size_t(index)] = height;
+        return;
     }
+
+    const QScopedValueRollback updating(m_updating, true);
+    computeTops(width);
+    const int anchor = anchorRow(shownRect().translated(-area().topLeft()));
+    const int anchorTop = anchor >= 0 ? m_tops[size_t(anchor)] : 0;
+    for (const auto &[index, height] : measured)
+        m_measured[size_t(index)] = height;
+    m_topsWidth = -1;
+    m_totals[0] = m_totals[1] = HeightAtWidth();
+    computeTops(width);
+    placeRows();
+    heightsChanged();
+    keepAnchor(anchor, anchorTop);
 }

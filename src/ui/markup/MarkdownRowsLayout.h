@@ -19,6 +19,14 @@ class QWidgetItem;
 // between events (until then their height is a guess from their length), so
 // that an answer of millions of characters shows, resizes and scrolls
 // without holding up the program. Short texts have all their rows at once.
+//
+// Which rows exist, and the heights the layout reports, change only in a
+// turn of the event loop of their own, never while a geometry changes: a
+// scrolling area that resizes the view and asks its height in the same
+// breath is told the same height for the same width, and a resize cannot
+// set off another. A row is made, and so measured exactly, before it is
+// placed; the row at the top of the view keeps its place on screen when
+// rows above it take their exact heights.
 class MarkdownRowsLayout : public QLayout
 {
     Q_OBJECT
@@ -34,13 +42,13 @@ public:
     // The measures of the rows that MarkdownRow::create makes.
     static RowMeasures markdownRowMeasures();
 
-    // makeRow builds the row of a piece as a child of the view; the rows it
-    // makes are measured as `measures` says.
-    MarkdownRowsLayout(QWidget *view, std::function<QWidget *(const MarkdownPiece &)> makeRow,
+    // makeRow builds the row of the piece at that index as a child of the
+    // view; the rows it makes are measured as `measures` says.
+    MarkdownRowsLayout(QWidget *view, std::function<QWidget *(const MarkdownPiece &, int index)> makeRow,
         RowMeasures measures = markdownRowMeasures());
     ~MarkdownRowsLayout() override;
 
-    // Replaces every row.
+    // Replaces every row; the first rows are made at once.
     void setPieces(QList<MarkdownPiece> pieces);
     const QList<MarkdownPiece> &pieces() const { return m_pieces; }
     // Makes the rows anew, as makeRow makes them now.
@@ -48,16 +56,18 @@ public:
     // The spacing between the lines of the rows' text changed.
     void setLineSpacing(qreal spacing);
 
-    // Places the rows and makes those that came into view; the view calls it
-    // when it moves within a scrolling area.
-    void updateShownRows();
+    // Other rows may have come into view (the view moved within a scrolling
+    // area): they are made in the next turn of the event loop.
+    void scheduleShownRows();
     // Nested deeper in a scrolling area than its scrolled widget, the view
     // does not move when the area scrolls: the rows follow the areas' bars
     // instead. The view calls it when it is shown.
     void followScrollingAreas();
 
-    // The rows that exist as widgets, in order.
+    // The rows that exist as widgets, in order, and the index of the piece
+    // that a row shows (-1 for another widget).
     QList<QWidget *> rowWidgets() const;
+    int rowIndex(const QWidget *row) const;
 
     void addItem(QLayoutItem *item) override;
     int count() const override;
@@ -70,6 +80,9 @@ public:
     Qt::Orientations expandingDirections() const override { return Qt::Vertical; }
     void setGeometry(const QRect &rect) override;
     void invalidate() override;
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     struct Row
@@ -86,23 +99,34 @@ private:
         int height = 0;
     };
 
-    int unmadeRowHeight(int index, int width) const;
+    int rowHeight(int index, const Row *made, int width) const;
     // The gap above a row: none between the pieces of one block.
     int gapAbove(int index) const;
     void computeTops(int width) const;
+    QRect area() const;
     QRect shownRect() const;
     QAbstractScrollArea *scrollingArea() const;
     void destroyRows();
+    // Makes the rows in view and drops those far from it, keeps the exact
+    // heights, and tells the scrolling area of a new height.
+    void updateRows();
+    // Sets the rows' geometries from the heights known now.
+    void placeRows();
+    void heightsChanged();
+    int anchorRow(const QRect &shown) const;
+    // Scrolls by as much as the row's top moved from anchorTop.
+    void keepAnchor(int anchor, int anchorTop);
     void measureSome();
     void scheduleMeasuring();
 
-    std::function<QWidget *(const MarkdownPiece &)> m_makeRow;
+    std::function<QWidget *(const MarkdownPiece &, int)> m_makeRow;
     RowMeasures m_measures;
     QList<MarkdownPiece> m_pieces;
     qreal m_lineSpacing = 0;
     std::vector<Row> m_rows; // sorted by index
 
-    // Heights measured without a widget, at m_measuredWidth; -1 not yet.
+    // Exact heights at m_measuredWidth, of the rows made there and of those
+    // measured without a widget; -1 not known yet.
     std::vector<int> m_measured;
     int m_measuredWidth = -1;
     int m_measureCursor = 0;
@@ -118,5 +142,6 @@ private:
     // The total height at the last two widths asked for.
     mutable HeightAtWidth m_totals[2];
     int m_reportedHeight = -1;
-    bool m_placing = false;
+    bool m_updateQueued = false;
+    bool m_updating = false;
 };

@@ -19,7 +19,7 @@ constexpr qsizetype parseAtOnceLength = 64 * 1024;
 
 MarkdownText::MarkdownText(const QString &content, QWidget *parent)
     : QWidget(parent)
-    , m_rows(new MarkdownRowsLayout(this, [this](const MarkdownPiece &piece) { return makeRow(piece); }))
+    , m_rows(new MarkdownRowsLayout(this, [this](const MarkdownPiece &piece, int) { return makeRow(piece); }))
 {
     setContent(content);
 }
@@ -97,7 +97,7 @@ void MarkdownText::changeEvent(QEvent *event)
 void MarkdownText::moveEvent(QMoveEvent *event)
 {
     // Scrolled within a scrolling area: other rows come into view.
-    m_rows->updateShownRows();
+    m_rows->scheduleShownRows();
     QWidget::moveEvent(event);
 }
 

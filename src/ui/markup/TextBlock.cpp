@@ -1,8 +1,5 @@
 #include "TextBlock.h"
 
-#include "BidiIsolation.h"
-#include "BlockLayout.h"
-
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -29,11 +26,20 @@ TextBlock::TextBlock(const QString &text, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TextBlock::setText(const QString &text, const QList<QTextLayout::FormatRange> &formats)
+void TextBlock::setText(const QString &text, const QList<QTextLayout::FormatRange> &formats,
+    const QList<qsizetype> &joinedLineStarts)
 {
     m_text = text;
     m_formats = formats;
+    m_joinedLineStarts = joinedLineStarts;
     m_anchor = m_position = 0;
+    invalidateLayout();
+}
+
+void TextBlock::setPrecedingDirection(std::optional<Qt::LayoutDirection> direction, bool continuesLine)
+{
+    m_precedingDirection = direction;
+    m_continuesLine = continuesLine;
     invalidateLayout();
 }
 
@@ -79,9 +85,9 @@ int TextBlock::heightForWidth(int width) const
     if (known == m_heights.end()) {
         const QMargins margins = contentsMargins();
         const int textWidth = qMax(1, width - margins.left() - margins.right());
-        QTextLayout layout;
+        LaidOutText laidOut;
         known = m_heights.end() - 1;
-        *known = { width, qCeil(layOut(layout, textWidth)) + margins.top() + margins.bottom() };
+        *known = { width, qCeil(layOut(laidOut, textWidth)) + margins.top() + margins.bottom() };
     }
     // The latest first; the oldest goes when another width is asked for.
     std::rotate(m_heights.begin(), known, known + 1);
@@ -118,26 +124,16 @@ void TextBlock::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void TextBlock::paintEvent(QPaintEvent *)
+void TextBlock::paintEvent(QPaintEvent *event)
 {
-    const QTextLayout &layout = paintedLayout();
-    QList<QTextLayout::FormatRange> selections;
-    if (hasSelection()) {
-        QTextLayout::FormatRange selection;
-        // Positions as laid out: its line breaks as separators, and its
-        // paragraphs isolated when it reorders.
-        const QString separated = BlockLayout::withLineSeparators(m_text);
-        const qsizetype start = BidiIsolation::isolatedPosition(separated, qMin(m_anchor, m_position));
-        selection.start = int(start);
-        selection.length
-            = int(BidiIsolation::isolatedPosition(separated, qMax(m_anchor, m_position)) - start);
-        selection.format.setBackground(palette().brush(QPalette::Highlight));
-        selection.format.setForeground(palette().brush(QPalette::HighlightedText));
-        selections.append(selection);
-    }
+    const LaidOutText &laidOut = laidOutText();
+    QTextCharFormat selection;
+    selection.setBackground(palette().brush(QPalette::Highlight));
+    selection.setForeground(palette().brush(QPalette::HighlightedText));
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    layout.draw(&painter, contentsRect().topLeft(), selections);
+    laidOut.draw(&painter, contentsRect().topLeft(), qMin(m_anchor, m_position), qMax(m_anchor, m_position),
+        selection, QRectF(event->rect()));
 }
 
 void TextBlock::mousePressEvent(QMouseEvent *event)
@@ -224,65 +220,63 @@ void TextBlock::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
-qreal TextBlock::layOut(QTextLayout &layout, qreal width) const
+qreal TextBlock::layOut(LaidOutText &laidOut, qreal width) const
 {
-    return BlockLayout::layOut(
-        layout, m_text, font(), m_formats, m_lineSpacing, width, textDirection(), m_alignment);
-}
-
-Qt::LayoutDirection TextBlock::textDirection() const
-{
-    // Each block reads in the direction of its own text; one without letters
-    // (a list marker, a number) follows the row it stands in.
-    return BlockLayout::directionOf(m_text, layoutDirection());
+    LaidOutText::Look look;
+    look.font = font();
+    look.formats = m_formats;
+    look.lineSpacing = m_lineSpacing;
+    // A line without letters (a list marker, a number) follows the row it
+    // stands in.
+    look.fallbackDirection = layoutDirection();
+    look.precedingDirection = m_precedingDirection;
+    look.continuesParagraph = m_continuesLine;
+    look.alignment = m_alignment;
+    look.joinedLineStarts = m_joinedLineStarts;
+    return laidOut.layOut(m_text, look, width);
 }
 
 qreal TextBlock::naturalWidth() const
 {
     if (m_naturalWidth < 0) {
-        QTextLayout layout;
-        layOut(layout, unboundedWidth);
-        m_naturalWidth = 0;
-        for (int i = 0; i < layout.lineCount(); ++i)
-            m_naturalWidth = qMax(m_naturalWidth, layout.lineAt(i).naturalTextWidth());
+        LaidOutText laidOut;
+        layOut(laidOut, unboundedWidth);
+        m_naturalWidth = laidOut.naturalWidth();
     }
     return m_naturalWidth;
 }
 
-const QTextLayout &TextBlock::paintedLayout()
+const LaidOutText &TextBlock::laidOutText()
 {
     const int width = qMax(1, contentsRect().width());
     if (width != m_layoutWidth) {
-        layOut(m_layout, width);
+        layOut(m_laidOut, width);
         m_layoutWidth = width;
     }
-    return m_layout;
+    return m_laidOut;
 }
 
 int TextBlock::positionAt(const QPoint &point)
 {
-    const QTextLayout &layout = paintedLayout();
-    if (layout.lineCount() == 0)
-        return 0;
-    const QPointF local = point - contentsRect().topLeft();
-    QTextLine line = layout.lineAt(0);
-    for (int i = 1; i < layout.lineCount() && local.y() >= line.y() + line.height(); ++i)
-        line = layout.lineAt(i);
-    return int(
-        BidiIsolation::sourcePosition(BlockLayout::withLineSeparators(m_text), line.xToCursor(local.x())));
+    return int(laidOutText().positionAt(point - contentsRect().topLeft()));
 }
 
-void TextBlock::select(int anchor, int position)
+void TextBlock::setSelection(int anchor, int position)
 {
     if (anchor == m_anchor && position == m_position)
         return;
     m_anchor = anchor;
     m_position = position;
+    update();
+}
+
+void TextBlock::select(int anchor, int position)
+{
+    setSelection(anchor, position);
     // A plain click leaves the keyboard where it was (in a field, say); the
     // block takes it once something is selected in it, for Ctrl+C.
     if (m_selectable && hasSelection() && !hasFocus())
         setFocus(Qt::MouseFocusReason);
-    update();
 }
 
 void TextBlock::copySelection(QClipboard::Mode mode) const
