@@ -116,7 +116,8 @@ QList<QWidget *> ConversationSidebarView::focusStops() const
     }
     if (row) {
         stops << row;
-        if (row->deleteButton())
+        // Its delete button while it shows for the focus, not while it fades.
+        if (row->deleteButton() && (row->hasFocus() || row->deleteButton()->hasFocus()))
             stops << row->deleteButton();
     }
     return stops;

@@ -43,7 +43,8 @@ public:
     QList<ConversationRowView *> rows() const;
 
     // Where Tab stops in the sidebar: the close button, then one row (the
-    // one last in use, else the first) and its delete button while shown.
+    // one last in use, else the first) and, while the row has the focus,
+    // its delete button.
     QList<QWidget *> focusStops() const;
 
     // Whether it lies over the panes rather than beside them.
