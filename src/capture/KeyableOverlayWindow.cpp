@@ -70,7 +70,8 @@ void KeyableOverlayWindow::paintEvent(QPaintEvent *)
     if (m_frame.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(mapFromGlobal(m_frameOrigin), m_frame);
+    // The window lies on one screen, the one the picture shows.
+    painter.drawImage(m_frameOrigin - QPointF(geometry().topLeft()), m_frame);
 }
 
 void KeyableOverlayWindow::resizeEvent(QResizeEvent *)

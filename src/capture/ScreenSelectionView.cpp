@@ -61,6 +61,16 @@ QPointF ScreenSelectionView::pointerLocation(const QMouseEvent *event) const
     return confined(mapFrom(window(), event->scenePosition()), size());
 }
 
+QPointF ScreenSelectionView::screenOrigin() const
+{
+    // The window covers one screen and lies at its top-left corner. Mapping
+    // each corner on its own would take a corner on the window's edge for a
+    // point of the neighbouring monitor and convert it at that monitor's
+    // scale: with two monitors at different scales the rectangle reported
+    // would no longer be the one drawn.
+    return QPointF(window()->geometry().topLeft()) + QPointF(mapTo(window(), QPoint(0, 0)));
+}
+
 void ScreenSelectionView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -149,9 +159,7 @@ void ScreenSelectionView::finishDrag()
         m_onCancel();
         return;
     }
-    const QPointF first = mapToGlobal(selection.topLeft());
-    const QPointF second = mapToGlobal(selection.bottomRight());
-    m_onSelectionComplete(spannedRect(first, second));
+    m_onSelectionComplete(selection.translated(screenOrigin()));
 }
 
 void ScreenSelectionView::keyPressEvent(QKeyEvent *event)
