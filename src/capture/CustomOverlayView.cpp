@@ -481,9 +481,10 @@ void CustomOverlayView::layOutChildren()
     // Above or below the selection the group keeps room to its right for a
     // widening button; beside it, that room would push it over the selection.
     const QRectF screen = screenBounds();
-    const OverlayGeometry::ControlsPlacement placement = isFullScreenOrLargeSelection()
-        ? OverlayGeometry::ControlsPlacement::inside
-        : controlsPlace().placement;
+    const OverlayGeometry::ControlsPlace place = isFullScreenOrLargeSelection()
+        ? OverlayGeometry::ControlsPlace { {}, OverlayGeometry::ControlsPlacement::inside, true }
+        : controlsPlace();
+    const OverlayGeometry::ControlsPlacement placement = place.placement;
     const bool beside = placement == OverlayGeometry::ControlsPlacement::right
         || placement == OverlayGeometry::ControlsPlacement::left;
     const qreal widening = beside
@@ -498,7 +499,7 @@ void CustomOverlayView::layOutChildren()
     const QRectF restingRow(box.right() + groupSpacing,
         frame.center().y() - SpotlightActionButton::pillHeight / 2.0, QuickActionRow::restingWidth(),
         SpotlightActionButton::pillHeight);
-    const qreal rightLimit = placement == OverlayGeometry::ControlsPlacement::left
+    const qreal rightLimit = placement == OverlayGeometry::ControlsPlacement::left && !place.atScreenEdge
         ? m_selectedRect.left() - OverlayGeometry::spacing
         : screen.right() - OverlayGeometry::screenInset;
     const QRectF row = OverlayGeometry::quickActionRowFrame(restingRow, m_actionRow->sizeHint().width(), rightLimit);
