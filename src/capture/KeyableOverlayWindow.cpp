@@ -37,6 +37,16 @@ void KeyableOverlayWindow::setBackgroundFrame(const QImage &frame, const QPointF
 {
     m_frame = frame;
     m_frameOrigin = origin;
+    // A window that the picture covers is opaque: the windowing system then
+    // neither clears its backing store to transparent before each paint (at
+    // 4K a whole frame's worth of memory written for nothing) nor blends it
+    // with what lies under it. Only a window not yet on screen can change.
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        const bool covered = !m_frame.isNull()
+            && QRectF(m_frameOrigin, m_frame.deviceIndependentSize()).contains(QRectF(geometry()));
+        setAttribute(Qt::WA_TranslucentBackground, !covered);
+        setAttribute(Qt::WA_OpaquePaintEvent, covered);
+    }
     update();
 }
 
