@@ -51,6 +51,8 @@ private:
     // above 1.
     QPointF pointerLocation(const QMouseEvent *event) const;
     void finishDrag();
+    // What a rectangle drawn for the selection covers.
+    static QRect paintArea(const QRectF &selection);
     void paintHints(QPainter &painter);
     void retryKeyboardGrab();
 
