@@ -29,6 +29,7 @@ public:
     // shows, a picture that covers the window makes it opaque.
     void setBackgroundFrame(const QImage &frame, const QPointF &origin);
     const QImage &backgroundFrame() const { return m_frame; }
+    QPointF backgroundFrameOrigin() const { return m_frameOrigin; }
 
     // The widget that fills the window. The window takes ownership; a new
     // content view replaces (and deletes) the previous one.
