@@ -1,5 +1,8 @@
 #include "KeyableOverlayWindow.h"
 
+#include "platform/FreshMemory.h"
+
+#include <QBackingStore>
 #include <QPainter>
 
 namespace {
@@ -48,6 +51,26 @@ void KeyableOverlayWindow::setBackgroundFrame(const QImage &frame, const QPointF
         setAttribute(Qt::WA_OpaquePaintEvent, covered);
     }
     update();
+}
+
+void KeyableOverlayWindow::prepareToCover()
+{
+    if (testAttribute(Qt::WA_WState_Created))
+        return;
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    create();
+    QBackingStore *store = backingStore();
+    if (!store)
+        return;
+    // The size the first paint asks for, so that it finds the memory made.
+    store->resize(size());
+    // A painting of nothing opens its memory to the program (at a scale
+    // other than 1 it is not reachable before).
+    store->beginPaint(QRegion());
+    if (auto *image = dynamic_cast<QImage *>(store->paintDevice()))
+        FreshMemory::prepareForWriting(reinterpret_cast<char *>(image->bits()), image->sizeInBytes());
+    store->endPaint();
 }
 
 void KeyableOverlayWindow::setContentView(QWidget *view)

@@ -31,6 +31,12 @@ public:
     const QImage &backgroundFrame() const { return m_frame; }
     QPointF backgroundFrameOrigin() const { return m_frameOrigin; }
 
+    // Makes the window ready to show a picture that covers it, ahead of it:
+    // opaque, with its native window and the memory of its backing store
+    // made and faulted in now, while it is hidden. Showing it then costs the
+    // paint alone; a 4K window's fresh memory costs more than its paint.
+    void prepareToCover();
+
     // The widget that fills the window. The window takes ownership; a new
     // content view replaces (and deletes) the previous one.
     void setContentView(QWidget *view);

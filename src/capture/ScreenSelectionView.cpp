@@ -193,6 +193,12 @@ void ScreenSelectionView::keyPressEvent(QKeyEvent *event)
     m_onCancel();
 }
 
+// Nothing drawn depends on the focus: the base class would repaint the whole
+// screen when the view takes it, right after showing.
+void ScreenSelectionView::focusInEvent(QFocusEvent *) { }
+
+void ScreenSelectionView::focusOutEvent(QFocusEvent *) { }
+
 void ScreenSelectionView::showEvent(QShowEvent *)
 {
     setFocus();
