@@ -80,8 +80,9 @@ int measureOnce(int argc, char *argv[])
     AppObjects objects;
     KeyableOverlayWindow window(bounds, KeyableOverlayWindow::Level::Floating);
     window.setBackgroundFrame(frame, bounds.topLeft());
-    auto *overlay = new CustomOverlayView(objects.currentConversation(), objects.chatWindowManager(), selection,
-        capture, [](QuickAction) {}, [] {});
+    auto *overlay = new CustomOverlayView(
+        objects.currentConversation(), objects.chatWindowManager(), selection, capture, [](QuickAction) {},
+        [] {});
     window.setContentView(overlay);
     window.present();
     runEventsFor(1500);
@@ -126,12 +127,13 @@ int main(int argc, char *argv[])
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(PEXILO_SOURCE_DIR "/tests/support/x-session.sh"),
-            { QStringLiteral("--screen"), QString::fromLatin1(screen.size), QCoreApplication::applicationFilePath(),
-                QStringLiteral("--once") });
-        const QList<QByteArray> figures
-            = child.waitForFinished(120000) && child.exitCode() == 0 ? child.readAllStandardOutput().simplified().split(' ')
-                                                                      : QList<QByteArray>();
-        const QString name = QStringLiteral("%1 at %2").arg(QLatin1String(screen.size), QLatin1String(screen.scale));
+            { QStringLiteral("--screen"), QString::fromLatin1(screen.size),
+                QCoreApplication::applicationFilePath(), QStringLiteral("--once") });
+        const QList<QByteArray> figures = child.waitForFinished(120000) && child.exitCode() == 0
+            ? child.readAllStandardOutput().simplified().split(' ')
+            : QList<QByteArray>();
+        const QString name
+            = QStringLiteral("%1 at %2").arg(QLatin1String(screen.size), QLatin1String(screen.scale));
         if (figures.size() != 3) {
             std::printf("%-16s did not run\n", qPrintable(name));
             met = false;

@@ -2,13 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QGuiApplication>
-
-#include <sys/socket.h>
-#include <xcb/xcb.h>
+#include <QTimer>
 
 #include <ctime>
+#include <sys/socket.h>
+#include <xcb/xcb.h>
 
 namespace {
 

@@ -38,11 +38,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -209,14 +208,16 @@ int measureOnce(int argc, char *argv[])
 
     for (int press = 0; press < presses; ++press) {
         watcher.result.reset();
-        QProcess::startDetached(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+shift+2") });
+        QProcess::startDetached(
+            QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+shift+2") });
         watcher.waitForResult();
         if (!watcher.result) {
             std::fprintf(stderr, "press %d showed no selection\n", press + 1);
             return 1;
         }
         const Press &p = *watcher.result;
-        std::printf("%.2f %.2f %.2f %.2f %.2f\n", p.wall, p.ownCpu, p.mainThreadCpu, p.serverCpu, p.ownCpuFromKey);
+        std::printf(
+            "%.2f %.2f %.2f %.2f %.2f\n", p.wall, p.ownCpu, p.mainThreadCpu, p.serverCpu, p.ownCpuFromKey);
         std::fflush(stdout);
         capture.handleSelectionCancel();
         runEventsFor(400);
@@ -277,10 +278,11 @@ int main(int argc, char *argv[])
         };
         const Press &first = measured.first();
         const double work = medianOf([](const Press &p) { return p.work(); });
-        std::printf("%-15s %6.1f, %6.1f %8.1f %8.1f %8.1f %12.1f %18.1f %10.0f%s\n", qPrintable(name), first.wall,
-            first.work(), medianOf([](const Press &p) { return p.wall; }),
-            medianOf([](const Press &p) { return p.ownCpu; }), medianOf([](const Press &p) { return p.serverCpu; }),
-            work, medianOf([](const Press &p) { return p.ownCpuFromKey; }), screen.targetMs,
+        std::printf("%-15s %6.1f, %6.1f %8.1f %8.1f %8.1f %12.1f %18.1f %10.0f%s\n", qPrintable(name),
+            first.wall, first.work(), medianOf([](const Press &p) { return p.wall; }),
+            medianOf([](const Press &p) { return p.ownCpu; }),
+            medianOf([](const Press &p) { return p.serverCpu; }), work,
+            medianOf([](const Press &p) { return p.ownCpuFromKey; }), screen.targetMs,
             work <= screen.targetMs ? "" : "  missed");
         std::fflush(stdout);
         met = met && work <= screen.targetMs;

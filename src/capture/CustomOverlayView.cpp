@@ -568,8 +568,8 @@ const QImage &CustomOverlayView::imageLayers()
 
     // Opaque where the screen's picture lies under it all, so that it is
     // copied to the screen, not blended.
-    const bool opaque = !picture.isNull()
-        && QRectF(origin, picture.deviceIndependentSize()).contains(QRectF(area));
+    const bool opaque
+        = !picture.isNull() && QRectF(origin, picture.deviceIndependentSize()).contains(QRectF(area));
     m_imageLayers = QImage(QSizeF(QSizeF(area.size()) * ratio).toSize(),
         opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     m_imageLayers.setDevicePixelRatio(ratio);
@@ -608,7 +608,8 @@ void CustomOverlayView::paintEvent(QPaintEvent *event)
         painter.drawImage(area.topLeft(), imageLayers());
         const QRectF frame = screenshotFrame();
         const qreal ratio = devicePixelRatioF();
-        if (m_workingPresence.value() > 0 && (m_workingBandFrame != frame || m_workingBand.devicePixelRatio() != ratio)) {
+        if (m_workingPresence.value() > 0
+            && (m_workingBandFrame != frame || m_workingBand.devicePixelRatio() != ratio)) {
             m_workingBand = ScreenshotLayer::workingBand(frame, ratio);
             m_workingBandFrame = frame;
         }

@@ -103,8 +103,8 @@ qreal coveredArea(const QRectF &frame, const QRectF &image)
 // much it covers there.
 std::pair<ControlsPlacement, qreal> leastCoveringSide(const QRectF &image, const QRectF &safe,
     const QSizeF &group,
-    std::initializer_list<ControlsPlacement> sides
-    = { ControlsPlacement::right, ControlsPlacement::left, ControlsPlacement::below, ControlsPlacement::above })
+    std::initializer_list<ControlsPlacement> sides = { ControlsPlacement::right, ControlsPlacement::left,
+        ControlsPlacement::below, ControlsPlacement::above })
 {
     using P = ControlsPlacement;
     std::pair<ControlsPlacement, qreal> best { P::right, qInf() };
@@ -178,7 +178,8 @@ qreal answerBoxWidth(const QRectF &selectedRect, const QRectF &imageFrame, const
 {
     const qreal boxHeight = responseHeight + answerBoxChrome;
     if (imageFrame.isEmpty()
-        || !controlsPlace(selectedRect, screenBounds, boxHeight, answeredTextBoxWidth + extraWidth, imageFrame)
+        || !controlsPlace(
+            selectedRect, screenBounds, boxHeight, answeredTextBoxWidth + extraWidth, imageFrame)
                 .atScreenEdge)
         return answeredTextBoxWidth;
     const QRectF safe = safeArea(screenBounds);
@@ -208,9 +209,9 @@ qreal fittedResponseHeight(const QRectF &selectedRect, const QRectF &imageFrame,
     using P = ControlsPlacement;
     const qreal width = boxWidth + extraWidth;
     const qreal lowest = qMin(responseHeight, minimumFittedResponseHeight);
-    const qreal beside
-        = leastCoveringSide(imageFrame, safe, QSizeF(width, responseHeight + answerBoxChrome), { P::right, P::left })
-              .second;
+    const qreal beside = leastCoveringSide(
+        imageFrame, safe, QSizeF(width, responseHeight + answerBoxChrome), { P::right, P::left })
+                             .second;
     const qreal aboveOrBelow
         = leastCoveringSide(imageFrame, safe, QSizeF(width, lowest + answerBoxChrome), { P::below, P::above })
               .second;

@@ -103,13 +103,14 @@ void ScreenSelectionView::paintHints(QPainter &painter)
     const qreal stackHeight = pillSize.height() + hintSpacing + captionSize.height() + 2 * captionPadding;
     const QPointF centre = QRectF(rect()).center();
     const QRectF pill(QPointF(centre.x() - pillSize.width() / 2, centre.y() - stackHeight / 2), pillSize);
-    const QRectF captionRect(QPointF(centre.x() - captionSize.width() / 2,
-                                 pill.bottom() + hintSpacing + captionPadding),
+    const QRectF captionRect(
+        QPointF(centre.x() - captionSize.width() / 2, pill.bottom() + hintSpacing + captionPadding),
         captionSize);
 
     // Both lines stand on the same dark backing, so that the small one stays
     // readable over a light or busy screen.
-    const QRectF captionPill = captionRect.adjusted(-hintPadding, -captionPadding, hintPadding, captionPadding);
+    const QRectF captionPill
+        = captionRect.adjusted(-hintPadding, -captionPadding, hintPadding, captionPadding);
     for (const QRectF &backing : { pill, captionPill }) {
         QPainterPath path;
         path.addRoundedRect(backing, hintCornerRadius, hintCornerRadius);

@@ -21,8 +21,8 @@ QLinearGradient workingGradient(const QRectF &frame, qreal gradientOffset)
     const auto unitPoint = [&frame](qreal x, qreal y) {
         return QPointF(frame.left() + x * frame.width(), frame.top() + y * frame.height());
     };
-    QLinearGradient gradient(unitPoint(-0.3 + bandTravel * gradientOffset, 0),
-        unitPoint(0.7 + bandTravel * gradientOffset, 1));
+    QLinearGradient gradient(
+        unitPoint(-0.3 + bandTravel * gradientOffset, 0), unitPoint(0.7 + bandTravel * gradientOffset, 1));
     gradient.setColorAt(0, Palette::withOpacity(Palette::blue(), 0.15));
     gradient.setColorAt(0.5, Palette::withOpacity(Palette::purple(), 0.2));
     gradient.setColorAt(1, Palette::withOpacity(Palette::blue(), 0.15));

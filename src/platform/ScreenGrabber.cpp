@@ -1,20 +1,19 @@
 #include "ScreenGrabber.h"
 
+#include "FreshMemory.h"
+
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 
-#include "FreshMemory.h"
-
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <xcb/shm.h>
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <utility>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -159,7 +158,8 @@ xcb_shm_get_image_cookie_t readInto(
 // Where the display lies on the X screen in device pixels, if the server's
 // pixels can be taken as they are. A screen keeps its place in device pixels
 // as its place in points: only its size is scaled.
-std::optional<QRect> readableArea(xcb_connection_t *connection, const xcb_screen_t *screen, const ScreenDisplay &display)
+std::optional<QRect> readableArea(
+    xcb_connection_t *connection, const xcb_screen_t *screen, const ScreenDisplay &display)
 {
     if (!screen || !pixelsAreRgb32(connection, screen))
         return std::nullopt;
@@ -283,7 +283,8 @@ void ScreenGrabber::prepareGrab(const ScreenDisplay &display)
     // The server sets up its side of the memory the first time it writes
     // there, which at 4K costs it more than the copy: a read now, whose
     // pixels the real grab replaces, has that done while the program waits.
-    xcb_discard_reply(connection, readInto(*preparedPixels, screen, area->topLeft(), area->width(), area->height()).sequence);
+    xcb_discard_reply(connection,
+        readInto(*preparedPixels, screen, area->topLeft(), area->width(), area->height()).sequence);
     xcb_flush(connection);
 }
 

@@ -55,7 +55,8 @@ SessionPlatform onX11(SessionPlatform chosen, const QString &display, const QStr
     case Kind::accepted:
         return chosen;
     case Kind::refused: {
-        const QString reason = answer.reason.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(answer.reason);
+        const QString reason
+            = answer.reason.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(answer.reason);
         return { {}, {},
             QStringLiteral("❌ No X display: the X server on \"%1\" (%2) refused the connection%3: this user "
                            "is not authorised on it (see XAUTHORITY). %4")
@@ -65,7 +66,8 @@ SessionPlatform onX11(SessionPlatform chosen, const QString &display, const QStr
         break;
     }
     return { {}, {},
-        QStringLiteral("❌ No X display: none answers on \"%1\" (%2). %3").arg(display, displaySource, needsX11) };
+        QStringLiteral("❌ No X display: none answers on \"%1\" (%2). %3")
+            .arg(display, displaySource, needsX11) };
 }
 
 } // namespace

@@ -21,13 +21,15 @@ void SoftShadowCache::paintRoundedRect(QPainter &painter, const QRectF &rect, qr
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     // The image's corner in device pixels of the painter's device, and the
     // part of a pixel by which the shadow's own corner lies past it.
-    const QPointF corner = painter.transform().map(rect.topLeft() + offset - QPointF(blurRadius, blurRadius)) * ratio;
+    const QPointF corner
+        = painter.transform().map(rect.topLeft() + offset - QPointF(blurRadius, blurRadius)) * ratio;
     const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
     const QPointF fraction = (corner - whole) / ratio;
 
     const auto sameShadow = [&](const Entry &entry) {
-        return entry.size == rect.size() && entry.cornerRadius == cornerRadius && entry.colour == colour.rgba()
-            && entry.blurRadius == blurRadius && entry.ratio == ratio && entry.fraction == fraction;
+        return entry.size == rect.size() && entry.cornerRadius == cornerRadius
+            && entry.colour == colour.rgba() && entry.blurRadius == blurRadius && entry.ratio == ratio
+            && entry.fraction == fraction;
     };
     qsizetype found = 0;
     while (found < m_entries.size() && !sameShadow(m_entries.at(found)))
@@ -38,11 +40,11 @@ void SoftShadowCache::paintRoundedRect(QPainter &painter, const QRectF &rect, qr
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         QPainter shadow(&image);
-        SoftShadow::paintRoundedRect(shadow,
-            QRectF(fraction + QPointF(blurRadius, blurRadius), rect.size()), cornerRadius, colour, blurRadius,
-            QPointF());
+        SoftShadow::paintRoundedRect(shadow, QRectF(fraction + QPointF(blurRadius, blurRadius), rect.size()),
+            cornerRadius, colour, blurRadius, QPointF());
         shadow.end();
-        m_entries.prepend(Entry { rect.size(), cornerRadius, colour.rgba(), blurRadius, ratio, fraction, image });
+        m_entries.prepend(
+            Entry { rect.size(), cornerRadius, colour.rgba(), blurRadius, ratio, fraction, image });
         if (m_entries.size() > keptShadows)
             m_entries.removeLast();
     } else if (found > 0) {

@@ -172,7 +172,8 @@ TEST(OverlayGeometryTest, AnAnsweredBoxThatWouldCoverItsImageIsNarrowedOrLowered
         const QRectF box = controlGroupFrame(place.position, QSizeF(width, boxHeight), 0, c.screen);
         EXPECT_TRUE(c.screen.adjusted(20, 20, -20, -20).contains(box));
         const QRectF over = box.intersected(c.image);
-        const qreal share = over.isEmpty() ? 0 : over.width() * over.height() / (c.image.width() * c.image.height());
+        const qreal share
+            = over.isEmpty() ? 0 : over.width() * over.height() / (c.image.width() * c.image.height());
         EXPECT_LE(share, c.covered + 1e-9);
         EXPECT_GE(share, c.covered - 0.01) << "it covers about as much as it has to";
     }

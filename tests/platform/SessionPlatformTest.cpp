@@ -32,7 +32,8 @@ SessionPlatform::DisplayAnswer onlyZeroAnswers(const QString &display)
     if (display == QLatin1String(":0"))
         return { Kind::accepted };
     if (display == QLatin1String(":3"))
-        return { Kind::refused, QStringLiteral("Authorization required, but no authorization protocol specified") };
+        return { Kind::refused,
+            QStringLiteral("Authorization required, but no authorization protocol specified") };
     return { Kind::silent };
 }
 

@@ -1,5 +1,6 @@
-#include "ui/SoftShadow.h"
 #include "ui/SoftShadowCache.h"
+
+#include "ui/SoftShadow.h"
 
 #include <QPainter>
 
@@ -42,7 +43,8 @@ TEST(SoftShadowCacheTest, AShadowPaintedFromTheCacheLooksAsOnePaintedDirectly)
     for (const qreal ratio : { 1.0, 1.5, 2.0 }) {
         for (const QRectF &box : boxes) {
             for (int time = 0; time < 2; ++time) {
-                SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", box " << box.x() << "," << box.y());
+                SCOPED_TRACE(
+                    testing::Message() << "ratio " << ratio << ", box " << box.x() << "," << box.y());
                 QImage direct = canvas(ratio);
                 {
                     QPainter painter(&direct);
