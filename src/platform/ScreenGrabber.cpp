@@ -1,6 +1,7 @@
 #include "ScreenGrabber.h"
 
 #include "FreshMemory.h"
+#include "X11Connection.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -35,17 +36,6 @@ QList<QScreen *> screensMainFirst()
         screens.prepend(primary);
     }
     return screens;
-}
-
-// The application's own X connection; none under other platforms, where the
-// native interface may exist with no connection behind it.
-xcb_connection_t *applicationConnection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    return connection && !xcb_connection_has_error(connection) ? connection : nullptr;
 }
 
 // The X screen the display name selects (":0.1" is screen 1).
@@ -102,7 +92,7 @@ struct SharedPixels
     {
         // At the end of the process the connection may be gone before the
         // last image; the server lets go of its side with it.
-        if (qGuiApp && applicationConnection() == connection)
+        if (X11Connection::application() == connection)
             xcb_shm_detach(connection, segment);
         shmdt(data);
     }
@@ -180,7 +170,7 @@ std::optional<QRect> readableArea(
 // fails.
 QImage grabFromX(const ScreenDisplay &display)
 {
-    xcb_connection_t *connection = applicationConnection();
+    xcb_connection_t *connection = X11Connection::application();
     const xcb_screen_t *screen = connection ? defaultScreen(connection) : nullptr;
     const std::optional<QRect> area = readableArea(connection, screen, display);
     if (!area)
@@ -272,7 +262,7 @@ QImage ScreenGrabber::grabDisplay(const ScreenDisplay &display)
 void ScreenGrabber::prepareGrab(const ScreenDisplay &display)
 {
     preparedPixels.reset();
-    xcb_connection_t *connection = installedSource ? nullptr : applicationConnection();
+    xcb_connection_t *connection = installedSource ? nullptr : X11Connection::application();
     const xcb_screen_t *screen = connection ? defaultScreen(connection) : nullptr;
     const std::optional<QRect> area = readableArea(connection, screen, display);
     if (!area)
