@@ -125,6 +125,7 @@ TEST_F(ScreenshotManagerTest, StartClearsAtOnceAndShowsTheSelectionWindowATenthO
     EXPECT_EQ(window->geometry(), main.bounds.toRect());
     EXPECT_EQ(screens.grabCount(), 1) << "the screen is grabbed once, when the selection shows";
     EXPECT_EQ(window->backgroundFrame(), patternFrame(main)) << "and painted behind the selection";
+    EXPECT_FALSE(window->testAttribute(Qt::WA_TranslucentBackground)) << "which covers it: it is opaque";
     EXPECT_TRUE(QTest::qWaitFor([view] { return view->hasFocus(); }));
     EXPECT_EQ(caseObjects().focusRings().shownRing(), nullptr) << "no focus ring around the whole screen";
     EXPECT_EQ(visibleOverlayWindows().size(), 1);
