@@ -5,6 +5,7 @@
 #include "chat/ChatWindowManager.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
+#include "ui/FocusRings.h"
 
 class PendingWrites;
 class Storage;
@@ -13,7 +14,8 @@ class Storage;
 // which they need each other: the AI client and the store of saved
 // conversations, then the conversation the user is in (its owner comes
 // before anything that shows it), then the managers of the chat window and
-// of the capture, which show it. Each is handed what it uses, and so is every
+// of the capture, which show it. The keyboard focus ring of every window
+// comes first and goes last. Each is handed what it uses, and so is every
 // view; nothing below the application looks them up. The hot key, one for
 // the process, is handed the capture it starts.
 //
@@ -35,10 +37,13 @@ public:
     CurrentConversation &currentConversation() { return m_currentConversation; }
     ChatWindowManager &chatWindowManager() { return m_chatWindowManager; }
     ScreenshotManager &screenshotManager() { return m_screenshotManager; }
+    // What shows the keyboard focus in every window.
+    FocusRings &focusRings() { return m_focusRings; }
     // The settings that wait to be stored (the file did not take them yet).
     PendingWrites &pendingSettings() { return m_pendingSettings; }
 
 private:
+    FocusRings m_focusRings;
     PendingWrites &m_pendingSettings;
     AIManager m_aiManager;
     ConversationManager m_conversationManager;

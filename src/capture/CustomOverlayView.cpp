@@ -1,5 +1,6 @@
 #include "CustomOverlayView.h"
 
+#include "ExpandableResponseButton.h"
 #include "KeyableOverlayWindow.h"
 #include "OverlayGeometry.h"
 #include "OverlayTextBox.h"
@@ -103,6 +104,16 @@ CustomOverlayView::CustomOverlayView(CurrentConversation &conversation, ChatWind
         m_hoveredAction = hovering ? std::optional(action) : std::nullopt;
         m_actionRow->setHoveredAction(m_hoveredAction);
     });
+
+    // Tab goes round in reading order: the question field, the quick
+    // actions beside the box; once answered, the follow-up field, Copy and
+    // Chat.
+    QList<QWidget *> order { m_textBox->questionField() };
+    for (SpotlightActionButton *button : m_actionRow->buttons())
+        order << button;
+    order << m_textBox->followUpField() << m_textBox->copyButton() << m_textBox->chatButton();
+    for (qsizetype index = 1; index < order.size(); ++index)
+        QWidget::setTabOrder(order.at(index - 1), order.at(index));
 
     m_keyboardGone.setSingleShot(true);
     m_keyboardGone.setInterval(keyboardGoneDelayMs);
@@ -296,6 +307,10 @@ void CustomOverlayView::requestClose()
 
 void CustomOverlayView::processingChanged(bool processing)
 {
+    // A quick action pressed from the keyboard goes as a typed question
+    // does: the keyboard goes on to the follow-up field once answered.
+    if (processing && m_actionRow->isAncestorOf(QApplication::focusWidget()))
+        m_textBox->questionField()->setFocus(Qt::OtherFocusReason);
     m_textBox->setProcessing(processing);
     m_actionRow->setEnabled(!processing);
     if (processing) {
