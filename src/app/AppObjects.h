@@ -5,6 +5,7 @@
 #include "chat/ChatWindowManager.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
+#include "ui/FocusRings.h"
 
 class PendingWrites;
 class Storage;
@@ -14,7 +15,8 @@ class StoreNotices;
 // which they need each other: the AI client and the store of saved
 // conversations, then the conversation the user is in (its owner comes
 // before anything that shows it), then the managers of the chat window and
-// of the capture, which show it. Each is handed what it uses, and so is every
+// of the capture, which show it. The keyboard focus ring of every window
+// comes first and goes last. Each is handed what it uses, and so is every
 // view; nothing below the application looks them up. The hot key, one for
 // the process, is handed the capture it starts.
 //
@@ -36,6 +38,8 @@ public:
     CurrentConversation &currentConversation() { return m_currentConversation; }
     ChatWindowManager &chatWindowManager() { return m_chatWindowManager; }
     ScreenshotManager &screenshotManager() { return m_screenshotManager; }
+    // What shows the keyboard focus in every window.
+    FocusRings &focusRings() { return m_focusRings; }
     // The settings that wait to be stored (the file did not take them yet),
     // in the one queue of the writes the file refused.
     PendingWrites &pendingSettings() { return m_pendingSettings; }
@@ -44,6 +48,7 @@ public:
     StoreNotices &storeNotices() { return m_storeNotices; }
 
 private:
+    FocusRings m_focusRings;
     PendingWrites &m_pendingSettings;
     StoreNotices &m_storeNotices;
     AIManager m_aiManager;

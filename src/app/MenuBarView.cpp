@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -47,6 +48,9 @@ namespace {
 // the hot key itself does not follow the "keyboardShortcut" setting.
 const QString shortcutText = SettingsKeys::keyboardShortcut.defaultValue;
 constexpr int logCutLength = 50;
+// Wide enough for the About box's title in a title bar with its buttons, and
+// for each line of its text.
+constexpr int aboutBoxWidth = 320;
 
 QBoxLayout *withMargins(QBoxLayout *layout, int horizontal, int vertical, int spacing)
 {
@@ -526,6 +530,12 @@ void MenuBarView::showAbout()
         m_about->setText(QStringLiteral("About Pexilo"));
         m_about->setInformativeText(QStringLiteral("Pexilo v1.0.0 Beta\nAI-powered screenshot analysis"));
         m_about->setStandardButtons(QMessageBox::Ok);
+        // The box makes itself as narrow as its first line; a window
+        // manager's title bar, with its buttons, then elides the title, and
+        // the text wraps. The box's grid takes a minimum width.
+        if (auto *grid = qobject_cast<QGridLayout *>(m_about->layout()))
+            grid->addItem(new QSpacerItem(aboutBoxWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
     }
     m_about->open();
     m_about->raise();

@@ -1,5 +1,7 @@
 #include "CustomOverlayView.h"
 
+#include "ExpandableResponseButton.h"
+#include "KeyableOverlayWindow.h"
 #include "OverlayGeometry.h"
 #include "OverlayTextBox.h"
 #include "QuickActionRow.h"
@@ -9,7 +11,6 @@
 #include "chat/ChatWindowManager.h"
 #include "store/CurrentConversation.h"
 #include "ui/Palette.h"
-#include "ui/SoftShadow.h"
 #include "ui/TransitionEffect.h"
 
 #include <QApplication>
@@ -34,6 +35,13 @@ constexpr qreal groupSpacing = 12;
 constexpr int keyboardGoneDelayMs = 300;
 // How far outside the control group its shadows reach.
 constexpr QMargins shadowReach(24, 24, 24, 32);
+// How far outside its frame the captured image's shadow and outline reach.
+constexpr QMargins imageShadowReach(14, 14, 14, 18);
+// The working layer slides by 0.6 of the image's width every 4 s, and its
+// faint colours change a pixel by at most about ten levels a second (seven on
+// a 600 x 400 image). At about 15 frames a second no pixel changes by a whole
+// level from one frame to the next: more frames would cost without showing.
+constexpr int workingFrameIntervalMs = 60;
 
 // A press and release this close together are a click; further apart, the
 // pointer was dragged (to select text in the answer, say) and let go.
@@ -97,6 +105,16 @@ CustomOverlayView::CustomOverlayView(CurrentConversation &conversation, ChatWind
         m_actionRow->setHoveredAction(m_hoveredAction);
     });
 
+    // Tab goes round in reading order: the question field, the quick
+    // actions beside the box; once answered, the follow-up field, Copy and
+    // Chat.
+    QList<QWidget *> order { m_textBox->questionField() };
+    for (SpotlightActionButton *button : m_actionRow->buttons())
+        order << button;
+    order << m_textBox->followUpField() << m_textBox->copyButton() << m_textBox->chatButton();
+    for (qsizetype index = 1; index < order.size(); ++index)
+        QWidget::setTabOrder(order.at(index - 1), order.at(index));
+
     m_keyboardGone.setSingleShot(true);
     m_keyboardGone.setInterval(keyboardGoneDelayMs);
     connect(&m_keyboardGone, &QTimer::timeout, this, &CustomOverlayView::requestClose);
@@ -108,10 +126,8 @@ CustomOverlayView::CustomOverlayView(CurrentConversation &conversation, ChatWind
         m_actionRow->setVisible(m_showActionButtons || presence > 0);
         layOutChildren();
     });
-    const auto repaintScreenshot
-        = [this] { update(screenshotFrame().toAlignedRect().adjusted(-2, -2, 2, 2)); };
-    connect(&m_gradientOffset, &AnimatedValue::valueChanged, this, repaintScreenshot);
-    connect(&m_workingPresence, &AnimatedValue::valueChanged, this, repaintScreenshot);
+    connect(&m_gradientOffset, &AnimatedValue::valueChanged, this, &CustomOverlayView::scheduleWorkingFrame);
+    connect(&m_workingPresence, &AnimatedValue::valueChanged, this, &CustomOverlayView::scheduleWorkingFrame);
 
     // The client writes its properties on every change, equal values too;
     // the overlay reacts to real changes only.
@@ -291,6 +307,10 @@ void CustomOverlayView::requestClose()
 
 void CustomOverlayView::processingChanged(bool processing)
 {
+    // A quick action pressed from the keyboard goes as a typed question
+    // does: the keyboard goes on to the follow-up field once answered.
+    if (processing && m_actionRow->isAncestorOf(QApplication::focusWidget()))
+        m_textBox->questionField()->setFocus(Qt::OtherFocusReason);
     m_textBox->setProcessing(processing);
     m_actionRow->setEnabled(!processing);
     if (processing) {
@@ -367,6 +387,7 @@ void CustomOverlayView::resetForAppear()
 void CustomOverlayView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    setAttribute(Qt::WA_OpaquePaintEvent, backdropCoversView());
     if (event->spontaneous())
         return;
     resetForAppear();
@@ -481,9 +502,10 @@ void CustomOverlayView::layOutChildren()
     // Above or below the selection the group keeps room to its right for a
     // widening button; beside it, that room would push it over the selection.
     const QRectF screen = screenBounds();
-    const OverlayGeometry::ControlsPlacement placement = isFullScreenOrLargeSelection()
-        ? OverlayGeometry::ControlsPlacement::inside
-        : controlsPlace().placement;
+    const OverlayGeometry::ControlsPlace place = isFullScreenOrLargeSelection()
+        ? OverlayGeometry::ControlsPlace { {}, OverlayGeometry::ControlsPlacement::inside, true }
+        : controlsPlace();
+    const OverlayGeometry::ControlsPlacement placement = place.placement;
     const bool beside = placement == OverlayGeometry::ControlsPlacement::right
         || placement == OverlayGeometry::ControlsPlacement::left;
     const qreal widening = beside
@@ -498,7 +520,7 @@ void CustomOverlayView::layOutChildren()
     const QRectF restingRow(box.right() + groupSpacing,
         frame.center().y() - SpotlightActionButton::pillHeight / 2.0, QuickActionRow::restingWidth(),
         SpotlightActionButton::pillHeight);
-    const qreal rightLimit = placement == OverlayGeometry::ControlsPlacement::left
+    const qreal rightLimit = placement == OverlayGeometry::ControlsPlacement::left && !place.atScreenEdge
         ? m_selectedRect.left() - OverlayGeometry::spacing
         : screen.right() - OverlayGeometry::screenInset;
     const QRectF row = OverlayGeometry::quickActionRowFrame(restingRow, m_actionRow->sizeHint().width(), rightLimit);
@@ -511,30 +533,115 @@ void CustomOverlayView::layOutChildren()
 
 void CustomOverlayView::resizeEvent(QResizeEvent *event)
 {
+    setAttribute(Qt::WA_OpaquePaintEvent, backdropCoversView());
     layOutChildren();
     QWidget::resizeEvent(event);
 }
 
-void CustomOverlayView::paintEvent(QPaintEvent *)
+void CustomOverlayView::scheduleWorkingFrame()
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), Palette::withOpacity(Qt::black, 0.4));
-    const QRectF frame = screenshotFrame();
-    if (!frame.isEmpty()) {
-        ScreenshotLayer::paint(painter, frame, m_screenshotImage);
-        ScreenshotLayer::paintWorkingLayer(
-            painter, frame, m_gradientOffset.value(), m_workingPresence.value());
-    }
-    paintControlShadows(painter);
+    // Fading in and out the layer changes at every step; sliding, it does not.
+    if (!m_workingPresence.isMoving() && m_lastWorkingFrame.isValid()
+        && m_lastWorkingFrame.elapsed() < workingFrameIntervalMs)
+        return;
+    m_lastWorkingFrame.start();
+    update(screenshotFrame().toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
-void CustomOverlayView::paintControlShadows(QPainter &painter) const
+QImage CustomOverlayView::backdrop(QPointF *origin) const
+{
+    const auto *host = qobject_cast<const KeyableOverlayWindow *>(window());
+    if (!host || host->backgroundFrame().isNull())
+        return QImage();
+    *origin = host->backgroundFrameOrigin() - QPointF(host->geometry().topLeft())
+        - QPointF(mapTo(host, QPoint(0, 0)));
+    return host->backgroundFrame();
+}
+
+bool CustomOverlayView::backdropCoversView() const
+{
+    QPointF origin;
+    const QImage picture = backdrop(&origin);
+    return !picture.isNull() && QRectF(origin, picture.deviceIndependentSize()).contains(QRectF(rect()));
+}
+
+QRect CustomOverlayView::imageArea() const
+{
+    const QRectF frame = screenshotFrame();
+    return frame.isEmpty() ? QRect() : frame.toAlignedRect().marginsAdded(imageShadowReach) & rect();
+}
+
+const QImage &CustomOverlayView::imageLayers()
+{
+    const QRect area = imageArea();
+    const qreal ratio = devicePixelRatioF();
+    QPointF origin;
+    const QImage picture = backdrop(&origin);
+    const ImageLayersKey key { area, ratio, picture.cacheKey(), origin };
+    if (key == m_imageLayersKey && !m_imageLayers.isNull())
+        return m_imageLayers;
+
+    // Opaque where the screen's picture lies under it all, so that it is
+    // copied to the screen, not blended.
+    const bool opaque
+        = !picture.isNull() && QRectF(origin, picture.deviceIndependentSize()).contains(QRectF(area));
+    m_imageLayers = QImage(QSizeF(QSizeF(area.size()) * ratio).toSize(),
+        opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    m_imageLayers.setDevicePixelRatio(ratio);
+    if (!opaque)
+        m_imageLayers.fill(Qt::transparent);
+    QPainter painter(&m_imageLayers);
+    painter.translate(-area.topLeft());
+    if (!picture.isNull())
+        painter.drawImage(origin, picture);
+    painter.fillRect(area, Palette::withOpacity(Qt::black, 0.4));
+    ScreenshotLayer::paint(painter, screenshotFrame(), m_screenshotImage);
+    painter.end();
+    m_imageLayersKey = key;
+    return m_imageLayers;
+}
+
+void CustomOverlayView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRect area = imageArea();
+    // The backdrop, dimmed, where the image's layers do not lie; the window
+    // paints the screen's picture under it unless the view does so itself.
+    const QRegion around = event->region() - area;
+    if (!around.isEmpty()) {
+        painter.save();
+        painter.setClipRegion(around);
+        if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+            QPointF origin;
+            const QImage picture = backdrop(&origin);
+            painter.drawImage(origin, picture);
+        }
+        painter.fillRect(rect(), Palette::withOpacity(Qt::black, 0.4));
+        painter.restore();
+    }
+    if (event->region().intersects(area)) {
+        painter.drawImage(area.topLeft(), imageLayers());
+        const QRectF frame = screenshotFrame();
+        const qreal ratio = devicePixelRatioF();
+        if (m_workingPresence.value() > 0
+            && (m_workingBandFrame != frame || m_workingBand.devicePixelRatio() != ratio)) {
+            m_workingBand = ScreenshotLayer::workingBand(frame, ratio);
+            m_workingBandFrame = frame;
+        }
+        ScreenshotLayer::paintWorkingLayer(
+            painter, frame, m_gradientOffset.value(), m_workingPresence.value(), m_workingBand);
+    }
+    if (event->region().intersects(m_groupPaintArea))
+        paintControlShadows(painter);
+}
+
+void CustomOverlayView::paintControlShadows(QPainter &painter)
 {
     // The group's own shadow under the box and each quick-action pill, then
     // the box's two shadows.
     const QRectF box = m_textBox->geometry();
     const qreal radius = m_textBox->cornerRadius();
-    SoftShadow::paintRoundedRect(
+    m_controlShadows.paintRoundedRect(
         painter, box, radius, Palette::withOpacity(Qt::black, 0.15), 12, QPointF(0, 6));
     if (m_actionRow->isVisible()) {
         const qreal presence = m_rowPresence.value();
@@ -543,13 +650,13 @@ void CustomOverlayView::paintControlShadows(QPainter &painter) const
         for (const SpotlightActionButton *button : m_actionRow->buttons()) {
             const QRectF pill = QRectF(button->geometry()).translated(m_actionRow->pos());
             const QRectF shown(centre + (pill.topLeft() - centre) * scale, pill.size() * scale);
-            SoftShadow::paintRoundedRect(painter, shown, shown.height() / 2,
+            m_controlShadows.paintRoundedRect(painter, shown, shown.height() / 2,
                 Palette::withOpacity(Qt::black, 0.15 * presence), 12, QPointF(0, 6));
         }
     }
-    SoftShadow::paintRoundedRect(
+    m_controlShadows.paintRoundedRect(
         painter, box, radius, Palette::withOpacity(Qt::black, 0.1), 20, QPointF(0, 8));
-    SoftShadow::paintRoundedRect(
+    m_controlShadows.paintRoundedRect(
         painter, box, radius, Palette::withOpacity(Qt::black, 0.05), 1, QPointF(0, 1));
 }
 

@@ -4,7 +4,9 @@
 #include "ai/AIResponse.h"
 #include "ai/QuickAction.h"
 #include "ui/AnimatedValue.h"
+#include "ui/SoftShadowCache.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRectF>
 #include <QTimer>
@@ -137,6 +139,18 @@ private:
         qreal height, qreal responseHeight, qreal answerBoxWidth = OverlayGeometry::answeredTextBoxWidth);
     void showFollowUpAfterAnswer();
 
+    // The screen picture the view's window paints behind it, and where its
+    // top-left corner lies in the view; a null image when there is none.
+    QImage backdrop(QPointF *origin) const;
+    // Whether that picture covers the whole view: then the view paints it
+    // itself, opaque, and the window need not.
+    bool backdropCoversView() const;
+    // The part of the view the captured image, its shadow and its outline
+    // take, and a picture of everything there but the working layer.
+    QRect imageArea() const;
+    const QImage &imageLayers();
+    void scheduleWorkingFrame();
+
     OverlayGeometry::ControlsPlace controlsPlace() const;
     qreal textBoxWidth() const;
     // What the group holds to the right of the box at rest.
@@ -144,7 +158,7 @@ private:
     GroupLook targetLook() const;
     GroupLook currentLook() const;
     void layOutChildren();
-    void paintControlShadows(QPainter &painter) const;
+    void paintControlShadows(QPainter &painter);
 
     CurrentConversation &m_conversation;
     AIManager &m_aiManager;
@@ -179,6 +193,24 @@ private:
     OverlayTextBox *m_textBox;
     QuickActionRow *m_actionRow;
     QRect m_groupPaintArea;
+    // The image area as last drawn, for as long as nothing it shows changes:
+    // the frames of the working layer paint only the layer over it.
+    QImage m_imageLayers;
+    struct ImageLayersKey
+    {
+        QRect area;
+        qreal ratio = 0;
+        qint64 backdrop = 0;
+        QPointF backdropOrigin;
+        bool operator==(const ImageLayersKey &) const = default;
+    } m_imageLayersKey;
+    // The working layer's band, made for the image's frame.
+    QImage m_workingBand;
+    QRectF m_workingBandFrame;
+    SoftShadowCache m_controlShadows;
+    // When the working layer was last painted: it moves slowly and is
+    // repainted only as often as the eye can tell.
+    QElapsedTimer m_lastWorkingFrame;
     bool m_watchingKeys = false;
     QMetaObject::Connection m_focusWatch;
     QTimer m_keyboardGone;

@@ -1,5 +1,8 @@
 #include "KeyableOverlayWindow.h"
 
+#include "platform/FreshMemory.h"
+
+#include <QBackingStore>
 #include <QPainter>
 
 namespace {
@@ -37,7 +40,37 @@ void KeyableOverlayWindow::setBackgroundFrame(const QImage &frame, const QPointF
 {
     m_frame = frame;
     m_frameOrigin = origin;
+    // A window that the picture covers is opaque: the windowing system then
+    // neither clears its backing store to transparent before each paint (at
+    // 4K a whole frame's worth of memory written for nothing) nor blends it
+    // with what lies under it. Only a window not yet on screen can change.
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        const bool covered = !m_frame.isNull()
+            && QRectF(m_frameOrigin, m_frame.deviceIndependentSize()).contains(QRectF(geometry()));
+        setAttribute(Qt::WA_TranslucentBackground, !covered);
+        setAttribute(Qt::WA_OpaquePaintEvent, covered);
+    }
     update();
+}
+
+void KeyableOverlayWindow::prepareToCover()
+{
+    if (testAttribute(Qt::WA_WState_Created))
+        return;
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    create();
+    QBackingStore *store = backingStore();
+    if (!store)
+        return;
+    // The size the first paint asks for, so that it finds the memory made.
+    store->resize(size());
+    // A painting of nothing opens its memory to the program (at a scale
+    // other than 1 it is not reachable before).
+    store->beginPaint(QRegion());
+    if (auto *image = dynamic_cast<QImage *>(store->paintDevice()))
+        FreshMemory::prepareForWriting(reinterpret_cast<char *>(image->bits()), image->sizeInBytes());
+    store->endPaint();
 }
 
 void KeyableOverlayWindow::setContentView(QWidget *view)
@@ -70,7 +103,8 @@ void KeyableOverlayWindow::paintEvent(QPaintEvent *)
     if (m_frame.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(mapFromGlobal(m_frameOrigin), m_frame);
+    // The window lies on one screen, the one the picture shows.
+    painter.drawImage(m_frameOrigin - QPointF(geometry().topLeft()), m_frame);
 }
 
 void KeyableOverlayWindow::resizeEvent(QResizeEvent *)

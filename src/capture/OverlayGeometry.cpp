@@ -7,6 +7,7 @@
 #include <QtMath>
 
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -63,6 +64,58 @@ QRectF safeArea(const QRectF &screenBounds)
     return screenBounds.adjusted(screenInset, screenInset, -screenInset, -screenInset);
 }
 
+// The group of that size standing against the safe area's edge on one side
+// of the image, centred on the image along that edge and held inside the
+// safe area (its top-left corner wins where the area is smaller).
+QRectF againstEdge(ControlsPlacement side, const QRectF &image, const QRectF &safe, const QSizeF &group)
+{
+    QRectF frame(QPointF(), group);
+    frame.moveCenter(image.center());
+    switch (side) {
+    case ControlsPlacement::right:
+        frame.moveRight(safe.right());
+        break;
+    case ControlsPlacement::left:
+        frame.moveLeft(safe.left());
+        break;
+    case ControlsPlacement::below:
+        frame.moveBottom(safe.bottom());
+        break;
+    case ControlsPlacement::above:
+        frame.moveTop(safe.top());
+        break;
+    case ControlsPlacement::inside:
+        break;
+    }
+    frame.moveLeft(qMax(safe.left(), qMin(safe.right() - frame.width(), frame.left())));
+    frame.moveTop(qMax(safe.top(), qMin(safe.bottom() - frame.height(), frame.top())));
+    return frame;
+}
+
+qreal coveredArea(const QRectF &frame, const QRectF &image)
+{
+    const QRectF covered = frame.intersected(image);
+    return covered.isEmpty() ? 0 : covered.width() * covered.height();
+}
+
+// The side, of those given in order of preference, on which a group of that
+// size, against the safe area's edge, covers the least of the image, and how
+// much it covers there.
+std::pair<ControlsPlacement, qreal> leastCoveringSide(const QRectF &image, const QRectF &safe,
+    const QSizeF &group,
+    std::initializer_list<ControlsPlacement> sides = { ControlsPlacement::right, ControlsPlacement::left,
+        ControlsPlacement::below, ControlsPlacement::above })
+{
+    using P = ControlsPlacement;
+    std::pair<ControlsPlacement, qreal> best { P::right, qInf() };
+    for (const P side : sides) {
+        const qreal covered = coveredArea(againstEdge(side, image, safe, group), image);
+        if (covered < best.second)
+            best = { side, covered };
+    }
+    return best;
+}
+
 } // namespace
 
 ControlsPlace controlsPlace(const QRectF &selectedRect, const QRectF &screenBounds, qreal textBoxHeight,
@@ -75,11 +128,17 @@ ControlsPlace controlsPlace(const QRectF &selectedRect, const QRectF &screenBoun
     // finds no room around the selection, there may be room around the image.
     if (!found && !imageFrame.isEmpty())
         found = placeNextTo(imageFrame, safe, textBoxHeight, sideGroupWidth);
+    if (!found && !imageFrame.isEmpty()) {
+        const QSizeF group(sideGroupWidth, textBoxHeight);
+        const ControlsPlacement side = leastCoveringSide(imageFrame, safe, group).first;
+        found = std::pair { ControlsPlace { againstEdge(side, imageFrame, safe, group).center(), side, true },
+            sideGroupWidth / 2 };
+    }
     if (!found) { // the group's top-left corner 20 inside the selection's
         const qreal halfWidth = controlsWidth / 2;
         found = std::pair { ControlsPlace { { selectedRect.left() + halfWidth + 20,
                                                 selectedRect.top() + textBoxHeight / 2 + 20 },
-                                ControlsPlacement::inside },
+                                ControlsPlacement::inside, true },
             halfWidth };
     }
 
@@ -99,36 +158,64 @@ QPointF controlsPosition(const QRectF &selectedRect, const QRectF &screenBounds,
     return controlsPlace(selectedRect, screenBounds, textBoxHeight, sideGroupWidth, imageFrame).position;
 }
 
+namespace {
+
+// The answer area's height that lets an answered box stand above or below
+// the image, if it can be lowered that far.
+std::optional<qreal> heightAboveOrBelow(const QRectF &imageFrame, const QRectF &safe, qreal responseHeight)
+{
+    const qreal room = qMax(safe.bottom() - imageFrame.bottom(), imageFrame.top() - safe.top());
+    const qreal height = std::floor(room - spacing - answerBoxChrome);
+    if (height < minimumFittedResponseHeight)
+        return std::nullopt;
+    return qMin(responseHeight, height);
+}
+
+} // namespace
+
 qreal answerBoxWidth(const QRectF &selectedRect, const QRectF &imageFrame, const QRectF &screenBounds,
     qreal responseHeight, qreal extraWidth)
 {
     const qreal boxHeight = responseHeight + answerBoxChrome;
-    if (controlsPlace(selectedRect, screenBounds, boxHeight, answeredTextBoxWidth + extraWidth, imageFrame)
-            .placement
-        != ControlsPlacement::inside)
-        return answeredTextBoxWidth;
-    if (imageFrame.isEmpty())
+    if (imageFrame.isEmpty()
+        || !controlsPlace(
+            selectedRect, screenBounds, boxHeight, answeredTextBoxWidth + extraWidth, imageFrame)
+                .atScreenEdge)
         return answeredTextBoxWidth;
     const QRectF safe = safeArea(screenBounds);
     const qreal room = qMax(safe.right() - imageFrame.right(), imageFrame.left() - safe.left());
     const qreal width = qMin(answeredTextBoxWidth, std::floor(room - spacing - extraWidth));
-    return width >= minimumAnswerBoxWidth ? width : answeredTextBoxWidth;
+    if (width >= minimumAnswerBoxWidth)
+        return width;
+    if (heightAboveOrBelow(imageFrame, safe, responseHeight))
+        return answeredTextBoxWidth;
+    return minimumAnswerBoxWidth;
 }
 
 qreal fittedResponseHeight(const QRectF &selectedRect, const QRectF &imageFrame, const QRectF &screenBounds,
     qreal boxWidth, qreal responseHeight, qreal extraWidth)
 {
-    if (controlsPlace(
+    if (imageFrame.isEmpty()
+        || !controlsPlace(
             selectedRect, screenBounds, responseHeight + answerBoxChrome, boxWidth + extraWidth, imageFrame)
-            .placement
-        != ControlsPlacement::inside)
-        return responseHeight;
-    if (imageFrame.isEmpty())
+                .atScreenEdge)
         return responseHeight;
     const QRectF safe = safeArea(screenBounds);
-    const qreal room = qMax(safe.bottom() - imageFrame.bottom(), imageFrame.top() - safe.top());
-    const qreal height = std::floor(room - spacing - answerBoxChrome);
-    return height >= minimumFittedResponseHeight ? qMin(responseHeight, height) : responseHeight;
+    if (const std::optional<qreal> lowered = heightAboveOrBelow(imageFrame, safe, responseHeight))
+        return *lowered;
+    // It covers some of the image wherever it stands. Beside the image it
+    // keeps its height, which covers no more than the image's own; above or
+    // below it is as low as it goes, and stands there if that covers less.
+    using P = ControlsPlacement;
+    const qreal width = boxWidth + extraWidth;
+    const qreal lowest = qMin(responseHeight, minimumFittedResponseHeight);
+    const qreal beside = leastCoveringSide(
+        imageFrame, safe, QSizeF(width, responseHeight + answerBoxChrome), { P::right, P::left })
+                             .second;
+    const qreal aboveOrBelow
+        = leastCoveringSide(imageFrame, safe, QSizeF(width, lowest + answerBoxChrome), { P::below, P::above })
+              .second;
+    return aboveOrBelow < beside ? lowest : responseHeight;
 }
 
 QRectF controlGroupFrame(

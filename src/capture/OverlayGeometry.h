@@ -41,7 +41,8 @@ inline constexpr qreal answeredTextBoxWidth = 520;
 inline constexpr qreal answerBoxChrome = 160;
 // Where an answered box would have to cover the image, it is made narrower to
 // stand beside the image, down to this width, or else lower to stand above or
-// below it, down to an answer area of two lines.
+// below it, down to an answer area of two lines; where neither is enough, it
+// is as narrow as this at the screen's edge.
 inline constexpr qreal minimumAnswerBoxWidth = 360;
 inline constexpr qreal minimumFittedResponseHeight = 50;
 
@@ -60,16 +61,24 @@ struct ControlsPlace
 {
     QPointF position;
     ControlsPlacement placement;
+    // Whether nothing around the selection or the image had room: the group
+    // then stands against the screen's edge (inside the selection without an
+    // image), over the image where it must.
+    bool atScreenEdge = false;
 };
 
 // The centre of the control group: below the selection, else above, else to
 // its right, else to its left, whichever fits first; then the same four
 // places around the image drawn on the selection (imageFrame, which may be
-// smaller than the selection; none when empty); else inside the selection's
-// top-left corner. The point is then clamped into the screen less its inset.
-// Above and below, the group counts as 500 wide; beside the selection or the
-// image it counts as sideGroupWidth, the group's real width, so that it
-// never covers them.
+// smaller than the selection; none when empty). Where none fits, the group
+// stands against the edge of the screen less its inset, beside, above or
+// below the image, on the side where it covers the least of it (the first of
+// right, left, below and above where that is equal). Only without an image
+// does it go inside the selection's top-left corner. The point is then
+// clamped into the screen less its inset. Above and below the selection the
+// group counts as 500 wide; beside it, around the image and at the edges it
+// counts as sideGroupWidth, the group's real width, so that it never covers
+// them where it need not.
 ControlsPlace controlsPlace(const QRectF &selectedRect, const QRectF &screenBounds, qreal textBoxHeight,
     qreal sideGroupWidth = controlsWidth, const QRectF &imageFrame = QRectF());
 QPointF controlsPosition(const QRectF &selectedRect, const QRectF &screenBounds, qreal textBoxHeight,
@@ -78,15 +87,17 @@ QPointF controlsPosition(const QRectF &selectedRect, const QRectF &screenBounds,
 // The width of an answered box whose answer area is responseHeight high, and
 // that stands in a group with extraWidth more to its right: the full 520
 // where the group finds a place that leaves the image uncovered; else as wide
-// as fits beside the image, if that is at least the minimum; else 520 (it
-// may still fit above or below once lower, see fittedResponseHeight).
+// as fits beside the image, if that is at least the minimum; else 520 where
+// it may still fit above or below once lower (see fittedResponseHeight);
+// else the minimum, so that it covers as little of the image as it can.
+// Without an image, 520.
 qreal answerBoxWidth(const QRectF &selectedRect, const QRectF &imageFrame, const QRectF &screenBounds,
     qreal responseHeight, qreal extraWidth = 0);
 // The answer area's height for an answered box of that width: as measured
 // where the group finds a place that leaves the image uncovered; else as
 // high as fits above or below the image, whichever has more room, if that is
-// at least the minimum; else as measured (the group then stands inside the
-// selection, over the image: there is no room for it anywhere else).
+// at least the minimum; else, where the box has to cover some of the image,
+// as measured or the minimum, whichever lets it cover less.
 qreal fittedResponseHeight(const QRectF &selectedRect, const QRectF &imageFrame, const QRectF &screenBounds,
     qreal boxWidth, qreal responseHeight, qreal extraWidth = 0);
 

@@ -236,6 +236,10 @@ void OverlayTextBox::setFieldsEnabled(bool enabled)
     if (!enabled) {
         m_followUpHadFocus = m_followUpField->hasFocus();
         m_questionHadFocus = m_questionField->hasFocus();
+        // The box holds the keyboard, unseen, rather than a disabled field
+        // handing it on to the next control with its focus ring.
+        if (m_followUpHadFocus || m_questionHadFocus)
+            setFocus(Qt::OtherFocusReason);
     }
     m_questionField->setEnabled(enabled);
     m_followUpField->setEnabled(enabled);
@@ -311,7 +315,7 @@ void OverlayTextBox::passFocusToFollowUp()
     // follow-up field that replaces it, unless they have since selected
     // something in the answer.
     const QWidget *focused = QApplication::focusWidget();
-    if (focused && focused != m_followUpField && isAncestorOf(focused))
+    if (focused && focused != this && focused != m_followUpField && isAncestorOf(focused))
         return;
     m_followUpField->setFocus(Qt::OtherFocusReason);
 }

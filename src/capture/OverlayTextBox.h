@@ -51,6 +51,8 @@ public:
 
     QLineEdit *questionField() const { return m_questionField; }
     QLineEdit *followUpField() const { return m_followUpField; }
+    ExpandableResponseButton *copyButton() const { return m_copyButton; }
+    ExpandableResponseButton *chatButton() const { return m_chatButton; }
 
 Q_SIGNALS:
     void questionSubmitted();

@@ -26,6 +26,7 @@ constexpr int captionPixelSize = 10;
 constexpr qreal hintPadding = 8;
 constexpr qreal hintCornerRadius = 8;
 constexpr qreal hintSpacing = 8;
+constexpr qreal captionPadding = 4;
 
 } // namespace
 
@@ -61,6 +62,16 @@ QPointF ScreenSelectionView::pointerLocation(const QMouseEvent *event) const
     return confined(mapFrom(window(), event->scenePosition()), size());
 }
 
+QPointF ScreenSelectionView::screenOrigin() const
+{
+    // The window covers one screen and lies at its top-left corner. Mapping
+    // each corner on its own would take a corner on the window's edge for a
+    // point of the neighbouring monitor and convert it at that monitor's
+    // scale: with two monitors at different scales the rectangle reported
+    // would no longer be the one drawn.
+    return QPointF(window()->geometry().topLeft()) + QPointF(mapTo(window(), QPoint(0, 0)));
+}
+
 void ScreenSelectionView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -89,15 +100,22 @@ void ScreenSelectionView::paintHints(QPainter &painter)
     const QSizeF captionSize = QFontMetricsF(captionFont).size(Qt::TextSingleLine, caption);
 
     const QSizeF pillSize = titleSize + QSizeF(2 * hintPadding, 2 * hintPadding);
-    const qreal stackHeight = pillSize.height() + hintSpacing + captionSize.height();
+    const qreal stackHeight = pillSize.height() + hintSpacing + captionSize.height() + 2 * captionPadding;
     const QPointF centre = QRectF(rect()).center();
     const QRectF pill(QPointF(centre.x() - pillSize.width() / 2, centre.y() - stackHeight / 2), pillSize);
     const QRectF captionRect(
-        QPointF(centre.x() - captionSize.width() / 2, pill.bottom() + hintSpacing), captionSize);
+        QPointF(centre.x() - captionSize.width() / 2, pill.bottom() + hintSpacing + captionPadding),
+        captionSize);
 
-    QPainterPath pillPath;
-    pillPath.addRoundedRect(pill, hintCornerRadius, hintCornerRadius);
-    painter.fillPath(pillPath, Palette::withOpacity(Qt::black, 0.7));
+    // Both lines stand on the same dark backing, so that the small one stays
+    // readable over a light or busy screen.
+    const QRectF captionPill
+        = captionRect.adjusted(-hintPadding, -captionPadding, hintPadding, captionPadding);
+    for (const QRectF &backing : { pill, captionPill }) {
+        QPainterPath path;
+        path.addRoundedRect(backing, hintCornerRadius, hintCornerRadius);
+        painter.fillPath(path, Palette::withOpacity(Qt::black, 0.7));
+    }
     painter.setFont(titleFont);
     painter.setPen(Qt::white);
     painter.drawText(pill, Qt::AlignCenter, title);
@@ -124,9 +142,19 @@ void ScreenSelectionView::mouseMoveEvent(QMouseEvent *event)
             return;
         m_startLocation = location;
         m_isDragging = true;
+        update(); // the hints go
     }
+    // Only where the rectangle was and is now: on a large screen a whole
+    // frame for each movement of the pointer would fall behind it.
+    const QRect before = paintArea(selectionRect());
     m_currentLocation = location;
-    update();
+    update(before | paintArea(selectionRect()));
+}
+
+QRect ScreenSelectionView::paintArea(const QRectF &selection)
+{
+    // The outline's pen straddles the edge.
+    return selection.toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 void ScreenSelectionView::mouseReleaseEvent(QMouseEvent *event)
@@ -149,9 +177,7 @@ void ScreenSelectionView::finishDrag()
         m_onCancel();
         return;
     }
-    const QPointF first = mapToGlobal(selection.topLeft());
-    const QPointF second = mapToGlobal(selection.bottomRight());
-    m_onSelectionComplete(spannedRect(first, second));
+    m_onSelectionComplete(selection.translated(screenOrigin()));
 }
 
 void ScreenSelectionView::keyPressEvent(QKeyEvent *event)
@@ -167,6 +193,12 @@ void ScreenSelectionView::keyPressEvent(QKeyEvent *event)
     update();
     m_onCancel();
 }
+
+// Nothing drawn depends on the focus: the base class would repaint the whole
+// screen when the view takes it, right after showing.
+void ScreenSelectionView::focusInEvent(QFocusEvent *) { }
+
+void ScreenSelectionView::focusOutEvent(QFocusEvent *) { }
 
 void ScreenSelectionView::showEvent(QShowEvent *)
 {

@@ -8,7 +8,8 @@
 #include <functional>
 
 // Fills the selection window: dims the screen, shows how to select, lets the
-// user drag a rectangle and reports it in global coordinates, or a
+// user drag a rectangle and reports it in global coordinates (the rectangle
+// drawn, moved by the place of the screen it is drawn on), or a
 // cancellation. Escape cancels at any time.
 //
 // While shown it holds the keyboard grab, so that Escape reaches it even when
@@ -38,15 +39,22 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     QRectF selectionRect() const { return spannedRect(m_startLocation, m_currentLocation); }
+    // Where the view's top-left corner lies in global coordinates: its
+    // window's place, which is that of the screen the window covers.
+    QPointF screenOrigin() const;
     // Where the pointer is, in the view's coordinates, held inside the view,
     // with the fraction of a logical pixel that a device pixel is at a scale
     // above 1.
     QPointF pointerLocation(const QMouseEvent *event) const;
     void finishDrag();
+    // What a rectangle drawn for the selection covers.
+    static QRect paintArea(const QRectF &selection);
     void paintHints(QPainter &painter);
     void retryKeyboardGrab();
 

@@ -82,24 +82,45 @@ void ScreenshotManager::startScreenshotSelection()
     m_selectionController.closeWindow();
     m_frozenFrame.reset();
     m_selectionDelay.start();
+    prepareSelection();
+}
+
+void ScreenshotManager::prepareSelection()
+{
+    // While the windows that close leave the screen, the selection window
+    // and the memory of the grab are made ready, hidden: the wait hides what
+    // they cost, which at 4K is more than the grab and the paint together.
+    const std::optional<ScreenDisplay> screen = ScreenGrabber::mainDisplay();
+    if (!screen)
+        return;
+    m_selectionController.createWindow(screen->bounds.toRect(), KeyableOverlayWindow::Level::ScreenSaver)
+        ->prepareToCover();
+    ScreenGrabber::prepareGrab(*screen);
 }
 
 void ScreenshotManager::showSelectionOverlay()
 {
     const std::optional<ScreenDisplay> screen = ScreenGrabber::mainDisplay();
-    if (!screen)
+    if (!screen) {
+        m_selectionController.closeWindow();
         return;
+    }
 
-    // Taken while no window of ours covers the screen.
+    // Taken while no window of ours covers the screen (the one made ready
+    // is hidden).
     const QImage frame = ScreenGrabber::grabDisplay(*screen);
     if (frame.isNull()) {
+        m_selectionController.closeWindow();
         Log::line(QStringLiteral("❌ Could not read the screen %1: no capture").arg(screen->id));
         return;
     }
     m_frozenFrame = FrozenFrame { *screen, frame };
 
-    KeyableOverlayWindow *window = m_selectionController.createWindow(
-        screen->bounds.toRect(), KeyableOverlayWindow::Level::ScreenSaver);
+    // The window made ready at the start, unless the screen has changed since.
+    KeyableOverlayWindow *window = m_selectionController.window();
+    if (!window || window->geometry() != screen->bounds.toRect() || window->isVisible())
+        window = m_selectionController.createWindow(
+            screen->bounds.toRect(), KeyableOverlayWindow::Level::ScreenSaver);
     window->setBackgroundFrame(m_frozenFrame->image, screen->bounds.topLeft());
     auto *selectionView = new ScreenSelectionView(
         [this](const QRectF &rect) { handleSelectionComplete(rect); }, [this] { handleSelectionCancel(); });
@@ -132,6 +153,8 @@ void ScreenshotManager::handleSelectionCancel()
     m_selectionDelay.stop();
     m_selectionController.closeWindow();
     m_frozenFrame.reset();
+    // The memory made ready for a grab that does not come.
+    ScreenGrabber::releasePreparedGrab();
 }
 
 void ScreenshotManager::captureScreenshot(const QRectF &rect)

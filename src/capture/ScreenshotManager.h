@@ -136,6 +136,8 @@ Q_SIGNALS:
 private:
     // Closes the result window and clears the capture.
     void takeDownOverlay();
+    // Makes the selection window and the grab ready during the wait.
+    void prepareSelection();
 
     // The picture of the screen taken when the selection window showed.
     struct FrozenFrame

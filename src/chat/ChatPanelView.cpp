@@ -12,7 +12,10 @@
 #include "ui/PlainLabel.h"
 #include "ui/Surface.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -50,6 +53,8 @@ ChatPanelView::ChatPanelView(ChatWindowManager &chat, QWidget *parent)
     headerRow->addStretch(1);
     auto *clear = new PlainButton;
     clear->setObjectName(QStringLiteral("clearButton"));
+    clear->setAccessibleName(QStringLiteral("Clear"));
+    clear->setFocusPolicy(Qt::TabFocus);
     clear->setCursor(Qt::PointingHandCursor);
     auto *clearLayout = new QHBoxLayout(clear);
     clearLayout->setContentsMargins(0, 0, 0, 0);
@@ -69,9 +74,18 @@ ChatPanelView::ChatPanelView(ChatWindowManager &chat, QWidget *parent)
     column->addWidget(Surface::divider());
 
     auto *inputBar = new Surface(Palette::regularMaterial());
-    auto *inputRow = new QHBoxLayout(inputBar);
-    inputRow->setContentsMargins(20, 16, 20, 16);
+    auto *inputColumn = new QVBoxLayout(inputBar);
+    inputColumn->setContentsMargins(20, 16, 20, 16);
+    inputColumn->setSpacing(10);
+    m_noQuestionsNote = new PlainLabel(QString::fromUtf8(noQuestionsText),
+        Fonts::custom(QString::fromLatin1(Fonts::hafferRegular), 13), Palette::secondaryLabel());
+    m_noQuestionsNote->setObjectName(QStringLiteral("noQuestionsNote"));
+    m_noQuestionsNote->setWordWrap(true);
+    m_noQuestionsNote->hide();
+    inputColumn->addWidget(m_noQuestionsNote);
+    auto *inputRow = new QHBoxLayout;
     inputRow->setSpacing(12);
+    inputColumn->addLayout(inputRow);
     auto *pill = new Surface(Palette::withOpacity(Palette::quaternaryLabel(), 0.5), 18);
     auto *pillLayout = new QHBoxLayout(pill);
     pillLayout->setContentsMargins(16, 12, 16, 12);
@@ -86,6 +100,7 @@ ChatPanelView::ChatPanelView(ChatWindowManager &chat, QWidget *parent)
     sendLook.symbolSize = 28;
     sendLook.frameSide = 34; // room for the bounce
     m_sendButton = new SymbolButton(sendLook);
+    m_sendButton->setFocusPolicy(Qt::TabFocus);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
     m_sendButton->setAccessibleName(QStringLiteral("Send"));
     inputRow->addWidget(m_sendButton, 0, Qt::AlignVCenter);
@@ -106,12 +121,32 @@ ChatPanelView::ChatPanelView(ChatWindowManager &chat, QWidget *parent)
         showStatus();
     });
     connect(&chat, &ChatWindowManager::isProcessingChanged, this, &ChatPanelView::showProcessing);
+    connect(&chat, &ChatWindowManager::currentScreenshotChanged, this, &ChatPanelView::showInputState);
+    // The transcript is no stop of Tab's: the page keys scroll it from the input.
+    m_input->installEventFilter(this);
     m_transcript->setMessages(chat.messages());
     m_shownProcessing = chat.isProcessing();
     m_transcript->setProcessing(m_shownProcessing);
-    m_input->setEnabled(!m_shownProcessing);
     showStatus();
     showInputState();
+}
+
+bool ChatPanelView::takesQuestions() const
+{
+    return m_chat.currentScreenshot().has_value();
+}
+
+bool ChatPanelView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_input && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            m_scrollArea->verticalScrollBar()->triggerAction(
+                key == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QColor ChatPanelView::sendButtonColor(bool isProcessing, bool inputIsBlank)
@@ -142,13 +177,18 @@ void ChatPanelView::showProcessing()
         return; // written again with the same value
     m_shownProcessing = processing;
     m_transcript->setProcessing(processing);
-    // A field that had the keyboard when it was disabled gets it back.
+    // A field that had the keyboard when it was disabled gets it back,
+    // unless the keyboard has gone to another control since.
     if (processing)
         m_inputHadFocus = m_input->hasFocus();
-    m_input->setEnabled(!processing);
-    if (!processing && m_inputHadFocus && window()->isActiveWindow())
-        m_input->setFocus(Qt::OtherFocusReason);
     showInputState();
+    const QWidget *focused = QApplication::focusWidget();
+    if (!processing && m_inputHadFocus && m_input->isEnabled() && window()->isActiveWindow()
+        && (!focused || focused == window())) {
+        m_input->setFocus(Qt::OtherFocusReason);
+    }
+    if (!processing)
+        m_inputHadFocus = false;
     // The send button bounces at every change of the state.
     m_bounce.setValue(0);
     m_bounce.animateTo(1, bounceMotion);
@@ -156,8 +196,26 @@ void ChatPanelView::showProcessing()
 
 void ChatPanelView::showInputState()
 {
+    // A conversation without its screenshot takes no questions: the input
+    // says so rather than offering a send that does nothing.
+    const bool takes = takesQuestions();
+    m_noQuestionsNote->setVisible(!takes);
+    const bool typing = takes && !m_shownProcessing;
     const bool blank = ChatTexts::isBlankInput(m_input->toPlainText());
-    m_sendButton->setEnabled(!blank);
-    m_sendButton->setColour(sendButtonColor(m_chat.isProcessing(), blank));
-    m_sendScale.animateTo(blank ? 0.8 : 1.0, blankMotion);
+    const bool sendable = takes && !blank;
+    // A control that is disabled with the keyboard in it would hand it on to
+    // the next one, with its focus ring: the input takes it instead, or the
+    // window holds it unseen until the input can take it back.
+    const QWidget *focused = QApplication::focusWidget();
+    if ((focused == m_input && !typing) || (focused == m_sendButton && !sendable)) {
+        m_inputHadFocus = true;
+        if (typing)
+            m_input->setFocus(Qt::OtherFocusReason);
+        else
+            window()->setFocus(Qt::OtherFocusReason);
+    }
+    m_input->setEnabled(typing);
+    m_sendButton->setEnabled(sendable);
+    m_sendButton->setColour(sendButtonColor(m_chat.isProcessing(), !sendable));
+    m_sendScale.animateTo(sendable ? 1.0 : 0.8, blankMotion);
 }

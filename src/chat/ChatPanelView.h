@@ -17,6 +17,9 @@ class TranscriptListView;
 // and Clear, the transcript, and the input with its send button. A line
 // sent is a follow-up question about the reference screenshot; the
 // manager's transcript and processing state are drawn as they change.
+// Without a screenshot (a conversation saved without one) the input is
+// disabled, with a line above it that says why. Page Up and Page Down in the
+// input scroll the transcript.
 class ChatPanelView : public QWidget
 {
     Q_OBJECT
@@ -32,11 +35,19 @@ public:
     SymbolButton *sendButton() const { return m_sendButton; }
     QAbstractButton *clearButton() const { return m_clearButton; }
     PlainLabel *statusLabel() const { return m_status; }
+    // The line that shows while no questions can be asked.
+    PlainLabel *noQuestionsNote() const { return m_noQuestionsNote; }
+    static constexpr const char *noQuestionsText
+        = "This conversation was saved without its screenshot, so it takes no further questions.";
     TranscriptListView *transcript() const { return m_transcript; }
     QScrollArea *transcriptScrollArea() const { return m_scrollArea; }
 
     // Sends what the input holds; the input empties when it went out.
     void sendMessage();
+    // Whether questions can be asked: there is a screenshot to ask about.
+    bool takesQuestions() const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showStatus();
@@ -45,6 +56,7 @@ private:
 
     ChatWindowManager &m_chat;
     PlainLabel *m_status;
+    PlainLabel *m_noQuestionsNote;
     QAbstractButton *m_clearButton;
     QScrollArea *m_scrollArea;
     TranscriptListView *m_transcript;

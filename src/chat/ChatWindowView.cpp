@@ -4,7 +4,9 @@
 #include "ChatPanelView.h"
 #include "ChatWindowManager.h"
 #include "ConversationSidebarView.h"
+#include "HoverActionButton.h"
 #include "ScreenshotPanelView.h"
+#include "SymbolButton.h"
 #include "store/ConversationManager.h"
 #include "ui/Palette.h"
 #include "ui/TransitionEffect.h"
@@ -80,6 +82,7 @@ void ChatWindowView::layOut()
     const int chatLeft = room + ScreenshotPanelView::panelWidth;
     m_chatPanel->setGeometry(chatLeft, 0, qMax(0, this->width() - chatLeft), height());
     m_sidebar->setGeometry(shown - width, 0, width, height());
+    m_sidebar->setLiesOverPanes(shown > room);
     m_sidebar->setVisible(shown > 0);
     // The fade draws the sidebar through a picture of it: only while it
     // moves, so that at rest it is drawn directly (an effect inside another
@@ -100,6 +103,42 @@ void ChatWindowView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layOut();
+}
+
+QList<QWidget *> ChatWindowView::focusStops() const
+{
+    QList<QWidget *> stops;
+    if (m_sidebar->isVisibleTo(this))
+        stops << m_sidebar->focusStops();
+    stops << m_screenshotPanel->sidebarButton() << m_screenshotPanel->closeButton()
+          << m_screenshotPanel->copyButton() << m_screenshotPanel->saveButton() << m_chatPanel->clearButton()
+          << m_chatPanel->inputField() << m_chatPanel->sendButton();
+    stops.removeIf([this](const QWidget *stop) {
+        return !stop->isVisibleTo(this) || !stop->isEnabled() || !(stop->focusPolicy() & Qt::TabFocus);
+    });
+    return stops;
+}
+
+bool ChatWindowView::focusNextPrevChild(bool next)
+{
+    QWidget *focused = QApplication::focusWidget();
+    // The sidebar's two buttons take each other's place.
+    if (focused && !focused->isVisibleTo(this)) {
+        QWidget *opens = m_screenshotPanel->sidebarButton();
+        QWidget *closes = m_sidebar->closeButton();
+        if (focused == opens || focused == closes) {
+            (focused == opens ? closes : opens)->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    const QList<QWidget *> stops = focusStops();
+    if (stops.isEmpty())
+        return false;
+    const qsizetype count = stops.size();
+    const qsizetype current = stops.indexOf(focused);
+    const qsizetype target = current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
+    stops.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool ChatWindowView::closesChat(const QKeyEvent &event)
@@ -149,8 +188,14 @@ void ChatWindowView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     setupKeyboardShortcuts();
-    QTimer::singleShot(
-        focusDelayMs, this, [this] { m_chatPanel->inputField()->setFocus(Qt::OtherFocusReason); });
+    // The window holds the focus itself until the input takes it, unless
+    // the user has moved it by then; no control shows it meanwhile.
+    if (!event->spontaneous())
+        setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(focusDelayMs, this, [this] {
+        if (!focusWidget() || focusWidget() == this)
+            m_chatPanel->inputField()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void ChatWindowView::hideEvent(QHideEvent *event)

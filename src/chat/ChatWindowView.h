@@ -19,6 +19,13 @@ class ScreenshotPanelView;
 // The window goes as narrow as the two panes; where it is too narrow for
 // the sidebar beside them as well, the sidebar lies over them.
 //
+// Tab goes round the controls in reading order, column by column: the
+// sidebar's button, its rows (entered at the row last in use; the arrows
+// move between rows, Tab leaves them), the screenshot panel's close, Copy
+// and Save, the chat's Clear, the input and send. A sidebar button that
+// goes as the sidebar comes or leaves hands the focus to the one that
+// takes its place.
+//
 // Ctrl+W and Escape close the chat with a save while this window is the
 // active one, unless a window of the capture (the selection or the
 // overlay) shows: those take the keys first. A close from the window's
@@ -48,6 +55,9 @@ public:
     // the panes for the rest.
     static int sidebarRoom(int sidebarShown, int windowWidth, int panesMinimum);
 
+    // The controls that Tab stops at now, in order.
+    QList<QWidget *> focusStops() const;
+
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,6 +68,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void closeAndSave();

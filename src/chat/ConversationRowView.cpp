@@ -3,14 +3,19 @@
 #include "ChatTexts.h"
 #include "ConversationThumbnails.h"
 #include "SymbolButton.h"
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 #include "ui/Symbols.h"
 
+#include <QAbstractScrollArea>
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QtMath>
 
 namespace {
@@ -53,6 +58,9 @@ ConversationRowView::ConversationRowView(const Conversation &conversation, Conve
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(conversation.title());
+    // Reached by Tab, never by a click (which opens it).
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::setCornerRadius(this, rowRadius);
 }
 
 int ConversationRowView::titleWidth(int rowWidth) const
@@ -155,8 +163,11 @@ void ConversationRowView::paintEvent(QPaintEvent *)
     painter.setFont(metaFont());
     painter.setPen(Palette::tertiaryLabel());
     qreal x = textLeft;
-    for (const QString &part : { m_conversation.shortDate(), QStringLiteral("•"),
-             ChatTexts::exchangesText(m_conversation.messages().size()) }) {
+    QStringList parts { m_conversation.shortDate(), QStringLiteral("•"),
+        ChatTexts::exchangesText(m_conversation.messages().size()) };
+    if (!m_saved)
+        parts << QStringLiteral("•") << QStringLiteral("Not saved");
+    for (const QString &part : std::as_const(parts)) {
         painter.drawText(QPointF(x, y + metaMetrics.ascent()), part);
         x += metaMetrics.horizontalAdvance(part) + metaSpacing;
     }
@@ -177,7 +188,18 @@ void ConversationRowView::leaveEvent(QEvent *event)
 void ConversationRowView::setHovering(bool hovering)
 {
     m_isHovering = hovering;
-    if (hovering && !m_hover) {
+    showPresence();
+}
+
+bool ConversationRowView::hasFocusWithin() const
+{
+    return hasFocus() || (m_deleteButton && m_deleteButton->hasFocus());
+}
+
+void ConversationRowView::showPresence()
+{
+    const bool present = m_isHovering || hasFocusWithin();
+    if (present && !m_hover) {
         m_hover = new AnimatedValue(0, this);
         connect(m_hover, &AnimatedValue::valueChanged, this, [this] {
             update();
@@ -185,10 +207,10 @@ void ConversationRowView::setHovering(bool hovering)
             const qreal presence = m_hover->value();
             m_deleteButton->setOpacity(presence);
             m_deleteButton->setScale(presence);
-            m_deleteButton->setVisible(m_isHovering || presence > 0);
+            m_deleteButton->setVisible(m_isHovering || hasFocusWithin() || presence > 0);
         });
     }
-    if (hovering && !m_deleteButton) {
+    if (present && !m_deleteButton) {
         SymbolButton::Look look;
         look.symbol = QStringLiteral("trash.fill");
         look.colour = Qt::white;
@@ -199,6 +221,8 @@ void ConversationRowView::setHovering(bool hovering)
         look.circleOutline = Palette::withOpacity(Qt::white, 0.3);
         look.shadow = true;
         m_deleteButton = new SymbolButton(look, this);
+        m_deleteButton->setFocusPolicy(Qt::TabFocus);
+        m_deleteButton->installEventFilter(this);
         m_deleteButton->setObjectName(QStringLiteral("deleteButton"));
         m_deleteButton->setAccessibleName(QStringLiteral("Delete"));
         m_deleteButton->setOpacity(0);
@@ -213,9 +237,106 @@ void ConversationRowView::setHovering(bool hovering)
     }
     if (!m_hover)
         return;
-    if (hovering)
+    if (present)
         m_deleteButton->setVisible(true);
-    m_hover->animateTo(hovering ? 1 : 0, hoverMotion);
+    m_hover->animateTo(present ? 1 : 0, hoverMotion);
+}
+
+void ConversationRowView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    showPresence();
+}
+
+void ConversationRowView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    showPresence();
+}
+
+bool ConversationRowView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_deleteButton) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            showPresence();
+            break;
+        case QEvent::KeyPress:
+            return handleKey(static_cast<QKeyEvent *>(event));
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ConversationRowView::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool ConversationRowView::handleKey(QKeyEvent *event)
+{
+    const bool onButton = m_deleteButton && m_deleteButton->hasFocus();
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (ConversationRowView *row = neighbour(event->key() == Qt::Key_Up ? -1 : 1))
+            focusRow(row);
+        return true;
+    case Qt::Key_Right:
+        if (!onButton && m_deleteButton && m_deleteButton->isVisible())
+            m_deleteButton->setFocus(Qt::OtherFocusReason);
+        return true;
+    case Qt::Key_Left:
+        if (onButton)
+            setFocus(Qt::OtherFocusReason);
+        return true;
+    case Qt::Key_Delete:
+        if (!event->isAutoRepeat()) {
+            // The row may go with its conversation: nothing of it is used after.
+            const std::function<void()> onDelete = m_onDelete;
+            if (onDelete)
+                onDelete();
+        }
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (onButton)
+            return false; // the button presses itself
+        if (!event->isAutoRepeat()) {
+            const std::function<void()> onSelect = m_onSelect;
+            if (onSelect)
+                onSelect();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+ConversationRowView *ConversationRowView::neighbour(int step) const
+{
+    // The rows of the whole list, every group's, in order.
+    const QWidget *list = this;
+    while (list->parentWidget() && !qobject_cast<const QAbstractScrollArea *>(list->parentWidget()->parentWidget()))
+        list = list->parentWidget();
+    const QList<ConversationRowView *> rows = list->findChildren<ConversationRowView *>();
+    const qsizetype at = rows.indexOf(const_cast<ConversationRowView *>(this)) + step;
+    return at >= 0 && at < rows.size() ? rows.at(at) : nullptr;
+}
+
+void ConversationRowView::focusRow(ConversationRowView *row)
+{
+    row->setFocus(Qt::OtherFocusReason);
+    for (QWidget *at = row->parentWidget(); at; at = at->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(at)) {
+            area->ensureWidgetVisible(row, 0, 8);
+            return;
+        }
+    }
 }
 
 void ConversationRowView::placeDeleteButton()

@@ -14,9 +14,15 @@ class SymbolButton;
 
 // One saved conversation in the chat window's sidebar: a thumbnail of its
 // screenshot, its title on at most two lines, its date and the number of
-// exchanges. A click anywhere on it opens it; while the pointer is over it,
-// it lights up and shows a delete button in its top trailing corner, which
-// deletes and does nothing else.
+// exchanges, and "• Not saved" while the store does not have it on disk. A
+// click anywhere on it opens it; while the pointer is over it, it lights up
+// and shows a delete button in its top trailing corner, which deletes and
+// does nothing else.
+//
+// From the keyboard it works as from the pointer: it lights up with its
+// delete button while it (or the button) has the focus, Return opens it,
+// Delete deletes it, Up and Down go to the row above and below, Right to its
+// delete button and Left back.
 class ConversationRowView : public QWidget
 {
     Q_OBJECT
@@ -51,9 +57,21 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setHovering(bool hovering);
+    // Lights the row up with its delete button while hovered or focused.
+    void showPresence();
+    bool hasFocusWithin() const;
+    // The keys of the row and of its delete button; true when taken.
+    bool handleKey(QKeyEvent *event);
+    // The row above (-1) or below (1) in the list, if there is one.
+    ConversationRowView *neighbour(int step) const;
+    void focusRow(ConversationRowView *row);
     void placeDeleteButton();
     int titleWidth(int rowWidth) const;
 

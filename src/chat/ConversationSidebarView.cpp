@@ -14,7 +14,9 @@
 #include "ui/Surface.h"
 #include "ui/SymbolImage.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -51,6 +53,7 @@ ConversationSidebarView::ConversationSidebarView(ConversationManager &conversati
     closeLook.frameSide = 24;
     closeLook.circleFill = Palette::withOpacity(Palette::quaternaryLabel(), 0.5);
     m_closeButton = new SymbolButton(closeLook);
+    m_closeButton->setFocusPolicy(Qt::TabFocus);
     m_closeButton->setObjectName(QStringLiteral("sidebarCloseButton"));
     m_closeButton->setAccessibleName(QStringLiteral("Hide conversations"));
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] { m_conversations.toggleSidebar(); });
@@ -60,6 +63,10 @@ ConversationSidebarView::ConversationSidebarView(ConversationManager &conversati
 
     m_scrollArea = new ListScrollArea;
     column->addWidget(m_scrollArea, 1);
+
+    m_edge = new Surface(Palette::separator(), 0, this);
+    m_edge->setObjectName(QStringLiteral("sidebarEdge"));
+    m_edge->hide();
 
     connect(&conversations, &ConversationManager::conversationsChanged, this,
         &ConversationSidebarView::scheduleRebuild);
@@ -74,7 +81,75 @@ ConversationSidebarView::ConversationSidebarView(ConversationManager &conversati
                     return;
                 }
     });
+    // Tab comes back to the row last in use.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (ConversationRowView *row = rowOf(now))
+            m_entryRow = row;
+    });
     rebuild();
+}
+
+QList<ConversationRowView *> ConversationSidebarView::rows() const
+{
+    QList<ConversationRowView *> rows;
+    for (const ConversationGroupView *group : m_groups)
+        rows << group->rows();
+    return rows;
+}
+
+ConversationRowView *ConversationSidebarView::rowOf(const QWidget *widget) const
+{
+    if (!widget || !m_list || !m_list->isAncestorOf(widget))
+        return nullptr;
+    for (QWidget *at = const_cast<QWidget *>(widget); at && at != m_list; at = at->parentWidget()) {
+        if (auto *row = qobject_cast<ConversationRowView *>(at))
+            return row;
+    }
+    return nullptr;
+}
+
+QList<QWidget *> ConversationSidebarView::focusStops() const
+{
+    QList<QWidget *> stops { m_closeButton };
+    ConversationRowView *row = rowOf(m_entryRow);
+    if (!row) {
+        const QList<ConversationRowView *> all = rows();
+        row = all.isEmpty() ? nullptr : all.first();
+    }
+    if (row) {
+        stops << row;
+        // Its delete button while it shows for the focus, not while it fades.
+        if (row->deleteButton() && (row->hasFocus() || row->deleteButton()->hasFocus()))
+            stops << row->deleteButton();
+    }
+    return stops;
+}
+
+void ConversationSidebarView::setLiesOverPanes(bool over)
+{
+    if (over == m_liesOverPanes)
+        return;
+    m_liesOverPanes = over;
+    m_edge->setVisible(over);
+}
+
+void ConversationSidebarView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_edge->setGeometry(width() - 1, 0, 1, height());
+}
+
+void ConversationSidebarView::paintEvent(QPaintEvent *event)
+{
+    // What the window shows under it beside the panes (its colour and the
+    // material over it), so that over them nothing of theirs shows through.
+    QPainter painter(this);
+    const QColor base = palette().color(QPalette::Window);
+    const QColor material = Palette::regularMaterial();
+    for (const QRect &dirty : event->region()) {
+        painter.fillRect(dirty, base);
+        painter.fillRect(dirty, material);
+    }
 }
 
 void ConversationSidebarView::scheduleRebuild()
@@ -90,6 +165,7 @@ void ConversationSidebarView::scheduleRebuild()
 void ConversationSidebarView::rebuild()
 {
     m_rebuildScheduled = false;
+    const QList<ConversationRowView *> oldRows = rows();
     m_count->setText(m_conversations.isListUnavailable()
             ? QStringLiteral("Not available yet")
             : ChatTexts::savedCountText(m_conversations.conversations().size()));
@@ -136,9 +212,35 @@ void ConversationSidebarView::rebuild()
     // old one: a row deleted under the pointer leaves the next one there.
     QScrollBar *bar = m_scrollArea->verticalScrollBar();
     const int place = bar->value();
+    const ConversationRowView *focusedRow = rowOf(QApplication::focusWidget());
+    const std::optional<QUuid> focusedId
+        = focusedRow ? std::optional(focusedRow->conversation().id()) : std::nullopt;
+    const qsizetype focusedIndex = focusedRow ? oldRows.indexOf(focusedRow) : -1;
+    // Held here while the rows change, rather than passed on as Tab would.
+    if (focusedRow)
+        setFocus(Qt::OtherFocusReason);
     if (QWidget *old = m_scrollArea->takeWidget())
         old->deleteLater();
     m_scrollArea->setWidget(list);
     m_list = list;
     bar->setValue(place);
+    if (focusedId)
+        refocusRow(*focusedId, focusedIndex);
+}
+
+void ConversationSidebarView::refocusRow(const QUuid &id, qsizetype index)
+{
+    // The same conversation's row, or the one that took the place of a
+    // deleted one; the close button once none is left.
+    const QList<ConversationRowView *> now = rows();
+    QWidget *target = m_closeButton;
+    for (ConversationRowView *row : now) {
+        if (row->conversation().id() == id)
+            target = row;
+    }
+    if (target == m_closeButton && !now.isEmpty())
+        target = now.at(qBound<qsizetype>(0, index, now.size() - 1));
+    target->setFocus(Qt::OtherFocusReason);
+    if (target != m_closeButton)
+        m_scrollArea->ensureWidgetVisible(target);
 }

@@ -1,5 +1,6 @@
 #include "HoverActionButton.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 #include "ui/Symbols.h"
@@ -40,6 +41,7 @@ HoverActionButton::HoverActionButton(
 {
     setFont(titleFont());
     setAccessibleName(title);
+    FocusRing::setCornerRadius(this, cornerRadius);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

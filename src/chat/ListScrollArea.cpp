@@ -17,6 +17,7 @@ ListScrollArea::ListScrollArea(QWidget *parent)
     setPalette(areaPalette);
     viewport()->setAutoFillBackground(true);
     // A click on the list leaves the keyboard where it was (in the chat's
-    // input); Tab still reaches the list for scrolling by keys.
-    setFocusPolicy(Qt::TabFocus);
+    // input), and Tab goes to the controls in it: the area shows no focus
+    // of its own.
+    setFocusPolicy(Qt::NoFocus);
 }

@@ -34,6 +34,7 @@ ScreenshotPanelView::ScreenshotPanelView(ChatWindowManager &chat, ConversationMa
     sidebarLook.symbolSize = 16;
     sidebarLook.frameSide = 20;
     m_sidebarButton = new SymbolButton(sidebarLook);
+    m_sidebarButton->setFocusPolicy(Qt::TabFocus);
     m_sidebarButton->setObjectName(QStringLiteral("sidebarButton"));
     m_sidebarButton->setAccessibleName(QStringLiteral("Show conversations"));
     connect(m_sidebarButton, &QAbstractButton::clicked, this, [this] { m_conversations.toggleSidebar(); });
@@ -53,6 +54,7 @@ ScreenshotPanelView::ScreenshotPanelView(ChatWindowManager &chat, ConversationMa
     closeLook.symbolSize = 20;
     closeLook.frameSide = 22;
     m_closeButton = new SymbolButton(closeLook);
+    m_closeButton->setFocusPolicy(Qt::TabFocus);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setAccessibleName(QStringLiteral("Close"));
     connect(m_closeButton, &QAbstractButton::clicked, this, [closeAndSave] {
@@ -71,8 +73,9 @@ ScreenshotPanelView::ScreenshotPanelView(ChatWindowManager &chat, ConversationMa
     areaPalette.setColor(QPalette::Window, Palette::thinMaterial());
     scrollArea->setPalette(areaPalette);
     scrollArea->viewport()->setAutoFillBackground(true);
-    // A click on the image leaves the keyboard in the chat's input.
-    scrollArea->setFocusPolicy(Qt::TabFocus);
+    // A click on the image leaves the keyboard in the chat's input, and Tab
+    // goes on to the buttons under it: the area shows no focus of its own.
+    scrollArea->setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *stack = new QVBoxLayout(content);

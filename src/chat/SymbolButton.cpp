@@ -1,8 +1,11 @@
 #include "SymbolButton.h"
 
+#include "ui/ButtonKeys.h"
+#include "ui/FocusRing.h"
 #include "ui/SoftShadow.h"
 #include "ui/Symbols.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -16,6 +19,7 @@ SymbolButton::SymbolButton(const Look &look, QWidget *parent)
     , m_look(look)
 {
     setFocusPolicy(Qt::NoFocus);
+    FocusRing::setCornerRadius(this, -1);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(look.frameSide, look.frameSide);
     connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
@@ -67,4 +71,10 @@ void SymbolButton::paintEvent(QPaintEvent *)
     symbol.moveCenter(rect().center());
     Symbols::icon(m_look.symbol, m_look.colour, m_look.symbolSize, m_look.detailColour)
         .paint(&painter, symbol);
+}
+
+void SymbolButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }

@@ -9,7 +9,9 @@
 // on a filled circle with an outline and a soft shadow. Its details (the
 // cut-outs of a filled symbol) may take a colour of their own. It dims while
 // held down and can be drawn faded and scaled about its centre (by itself,
-// so that it shows inside a view that has a graphics effect).
+// so that it shows inside a view that has a graphics effect). It takes the
+// keyboard focus where its owner lets it (setFocusPolicy); then Space,
+// Return and Enter press it, and its focus ring is a circle.
 class SymbolButton : public QAbstractButton
 {
     Q_OBJECT
@@ -42,6 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Look m_look;

@@ -1,6 +1,8 @@
 #include "CleanButton.h"
 
 #include "ui/ActivitySpinner.h"
+#include "ui/ButtonKeys.h"
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 
@@ -30,6 +32,7 @@ CleanButton::CleanButton(const QString &title, CleanButtonStyle style, QWidget *
     setFont(Fonts::custom(Fonts::hafferMedium, 16));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::setCornerRadius(this, cornerRadius);
     m_spinner->setColour(Qt::white);
     m_spinner->setLook(spinnerScale, 1);
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -130,16 +133,6 @@ void CleanButton::paintButton(QPainter &painter) const
     shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.fillPath(
         shape, m_style.isPrimary ? Palette::blue() : Palette::withOpacity(Palette::quaternaryLabel(), 0.5));
-    if (hasFocus() && m_keyboardFocus) {
-        // Inside the edge, in a colour that stands out from the fill: white
-        // on the blue of a primary button, blue on a secondary one.
-        const qreal inset = 3.5;
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
-            cornerRadius - inset);
-        painter.setPen(QPen(m_style.isPrimary ? QColor(Qt::white) : Palette::blue(), 2));
-        painter.drawPath(ring);
-    }
 
     QRectF title = labelRect();
     if (m_showsProgress)
@@ -161,20 +154,8 @@ void CleanButton::followDownState()
 
 void CleanButton::keyPressEvent(QKeyEvent *event)
 {
-    // Return and Enter press the focused button as the space bar does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-        animateClick();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void CleanButton::focusInEvent(QFocusEvent *event)
-{
-    // Any focus but the pointer's shows the ring: also the first one, which
-    // a page gives its main button so that Return goes on.
-    m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
-    QAbstractButton::focusInEvent(event);
+    if (!ButtonKeys::pressOnReturn(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void CleanButton::focusOutEvent(QFocusEvent *event)

@@ -11,7 +11,8 @@ class QPainter;
 // The button of every onboarding step: its title centred on a rounded
 // rectangle as wide as it is given, 16 pixels above and below the text. It
 // shrinks a little while held down and dims when its style says it is not
-// enabled. It may show a white progress spinner before its title.
+// enabled. It may show a white progress spinner before its title. Tab
+// reaches it; Space, Return and Enter press it.
 class CleanButton : public QAbstractButton
 {
     Q_OBJECT
@@ -36,7 +37,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
@@ -52,5 +52,4 @@ private:
     bool m_showsProgress = false;
     ActivitySpinner *m_spinner;
     AnimatedValue m_pressScale { 1 };
-    bool m_keyboardFocus = false;
 };

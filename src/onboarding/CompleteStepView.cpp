@@ -38,6 +38,7 @@ CompleteStepView::CompleteStepView(
 
     column()->addStretch();
     column()->addWidget(m_startButton);
+    setFirstFocus(m_startButton);
     connect(m_startButton, &QAbstractButton::clicked, this, std::move(onFinish));
 }
 

@@ -41,6 +41,7 @@ FeedbackStepView::FeedbackStepView(std::function<void()> onFinish, QWidget *pare
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(12);
     buttons->addWidget(m_sendFeedbackButton);
+    setFirstFocus(m_sendFeedbackButton);
     buttons->addWidget(m_continueButton);
     column()->addLayout(buttons);
     column()->addStretch();

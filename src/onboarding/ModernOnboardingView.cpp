@@ -4,6 +4,7 @@
 #include "onboarding/FeedbackStepView.h"
 #include "onboarding/OnboardingHeader.h"
 #include "onboarding/OnboardingManager.h"
+#include "onboarding/OnboardingPage.h"
 #include "onboarding/PermissionsStepView.h"
 #include "onboarding/SettingsStepView.h"
 #include "onboarding/WelcomeStepView.h"
@@ -152,12 +153,17 @@ void ModernOnboardingView::showCurrentStep(bool animated)
     finishTransition();
     m_leavingStepView = m_stepView;
     // The keyboard focus leaves with the page rather than moving on to the
-    // next page's first field: each page decides where its focus goes.
+    // next page's first field; the new page's main button then takes it,
+    // so that Return goes on. A page without one gives its focus itself (the
+    // name field takes it a moment later).
     if (m_leavingStepView && m_leavingStepView->isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::OtherFocusReason);
     m_stepView = makeStepView(m_currentStep);
     m_steps->addWidget(m_stepView);
     m_steps->setCurrentWidget(m_stepView);
+    const auto *page = qobject_cast<OnboardingPage *>(m_stepView.data());
+    if (QWidget *first = page ? page->firstFocus() : nullptr)
+        first->setFocus(Qt::OtherFocusReason);
 
     const int index = int(allCases().indexOf(m_currentStep));
     if (!animated) {

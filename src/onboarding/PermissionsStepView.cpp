@@ -60,6 +60,7 @@ PermissionsStepView::PermissionsStepView(std::function<void()> onContinue, QWidg
     column()->addStretch();
     column()->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, &PermissionsStepView::buttonClicked);
+    setFirstFocus(m_button);
     refresh();
 }
 
@@ -87,17 +88,21 @@ void PermissionsStepView::buttonClicked()
 
 void PermissionsStepView::requestPermissions()
 {
+    // The button takes no keys while it checks; it takes the focus back after.
+    const bool hadFocus = m_button->hasFocus();
     m_isChecking = true;
     refresh();
     // Asked on the next turn of the event loop, so that the step shows that
     // it is checking before any prompt of the session's comes up.
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, hadFocus] {
         if (!ScreenCapturePermission::preflight())
             ScreenCapturePermission::request();
-        QTimer::singleShot(recheckDelayMs, this, [this] {
+        QTimer::singleShot(recheckDelayMs, this, [this, hadFocus] {
             checkPermissions();
             m_isChecking = false;
             refresh();
+            if (hadFocus)
+                m_button->setFocus(Qt::OtherFocusReason);
         });
     });
 }

@@ -53,7 +53,9 @@ SettingsStepView::SettingsStepView(
 
     column()->addStretch();
     column()->addWidget(m_completeSetupButton);
-    connect(m_completeSetupButton, &QAbstractButton::clicked, this, std::move(onContinue));
+    connect(m_completeSetupButton, &QAbstractButton::clicked, this, onContinue);
+    // Return in the name field goes on as the button does.
+    connect(m_nameField, &QLineEdit::returnPressed, this, std::move(onContinue));
 }
 
 QWidget *SettingsStepView::nameBlock()

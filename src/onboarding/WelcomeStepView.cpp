@@ -29,5 +29,6 @@ WelcomeStepView::WelcomeStepView(std::function<void()> onContinue, QWidget *pare
 
     column()->addStretch();
     column()->addWidget(m_getStartedButton);
+    setFirstFocus(m_getStartedButton);
     connect(m_getStartedButton, &QAbstractButton::clicked, this, std::move(onContinue));
 }

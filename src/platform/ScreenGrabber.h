@@ -39,6 +39,13 @@ public:
     // is gone or has changed since it was listed).
     static QImage grabDisplay(const ScreenDisplay &display);
 
+    // Makes the memory for the next grab of the display ready ahead of it,
+    // where the windowing system can write a grab into memory it shares with
+    // the program: the grab then costs the copy alone. The memory is used by
+    // that grab, or let go by the next preparation or releasePreparedGrab().
+    static void prepareGrab(const ScreenDisplay &display);
+    static void releasePreparedGrab();
+
     // Makes `source` the origin of displays and pictures; nullptr restores the
     // session's screens. Returns the source installed before. The caller keeps
     // ownership and removes the source before destroying it.

@@ -1,5 +1,7 @@
 #include "SessionPlatform.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -45,11 +47,27 @@ SessionPlatform onX11(SessionPlatform chosen, const QString &display, const QStr
 {
     if (display.isEmpty())
         return { {}, {}, QStringLiteral("❌ No X display: %1 is not set. %2").arg(displaySource, needsX11) };
-    if (displayAnswers && !displayAnswers(display))
+    if (!displayAnswers)
+        return chosen;
+    using Kind = SessionPlatform::DisplayAnswer::Kind;
+    const SessionPlatform::DisplayAnswer answer = displayAnswers(display);
+    switch (answer.kind) {
+    case Kind::accepted:
+        return chosen;
+    case Kind::refused: {
+        const QString reason
+            = answer.reason.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(answer.reason);
         return { {}, {},
-            QStringLiteral("❌ No X display: none answers on \"%1\" (%2). %3")
-                .arg(display, displaySource, needsX11) };
-    return chosen;
+            QStringLiteral("❌ No X display: the X server on \"%1\" (%2) refused the connection%3: this user "
+                           "is not authorised on it (see XAUTHORITY). %4")
+                .arg(display, displaySource, reason, needsX11) };
+    }
+    case Kind::silent:
+        break;
+    }
+    return { {}, {},
+        QStringLiteral("❌ No X display: none answers on \"%1\" (%2). %3")
+            .arg(display, displaySource, needsX11) };
 }
 
 } // namespace
@@ -98,10 +116,40 @@ SessionPlatform SessionPlatform::choose(
         display, displaySource, displayAnswers);
 }
 
-bool SessionPlatform::displayAnswers(const QString &display)
+SessionPlatform::DisplayAnswer SessionPlatform::displayAnswers(const QString &display)
 {
+    // A server that turns the connection away gives its reason, which the
+    // X library writes to the standard error without a line break of its
+    // own; taken from there, it goes into the one line that says why the
+    // program does not start. Nothing is written when no server answers.
+    int pipeEnds[2];
+    const bool catching = ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0;
+    const int savedError = catching ? ::dup(STDERR_FILENO) : -1;
+    if (catching && savedError >= 0)
+        ::dup2(pipeEnds[1], STDERR_FILENO);
+
     xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
+    const bool accepted = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
-    return answers;
+
+    QByteArray said;
+    if (catching) {
+        if (savedError >= 0) {
+            ::dup2(savedError, STDERR_FILENO);
+            ::close(savedError);
+        }
+        ::close(pipeEnds[1]);
+        char buffer[512];
+        for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0 && said.size() < 4096;)
+            said.append(buffer, got);
+        ::close(pipeEnds[0]);
+    }
+    if (accepted)
+        return { DisplayAnswer::Kind::accepted };
+    if (said.trimmed().isEmpty())
+        return { DisplayAnswer::Kind::silent };
+    // Server text: one line, printable, not too long.
+    QString reason = QString::fromLocal8Bit(said).simplified();
+    reason.removeIf([](QChar c) { return !c.isPrint(); });
+    return { DisplayAnswer::Kind::refused, reason.left(200) };
 }

@@ -22,20 +22,30 @@ struct SessionPlatform
     // start; then there is no log line besides it.
     QString failureLine;
 
-    // Tells whether an X server answers on the named display.
-    using DisplayCheck = std::function<bool(const QString &display)>;
+    // What happened on connecting to a display: an X server let us in, one
+    // answered but turned us away (an X authorisation it does not accept,
+    // or none), or none answered at all.
+    struct DisplayAnswer
+    {
+        enum class Kind { accepted, refused, silent };
+        Kind kind = Kind::silent;
+        // What a server that refused said, as it said it.
+        QString reason = {};
+    };
+    // Tells what an X server on the named display answers.
+    using DisplayCheck = std::function<DisplayAnswer(const QString &display)>;
 
     // Decides from the process's environment and command-line arguments
     // (without the program's name). A platform named on the command line is
     // kept; so is one named by QT_QPA_PLATFORM, unless it is Wayland, which
     // sessions often set for every program. When X11 is what will run, the
     // display (DISPLAY, or "-display" on the command line) must be set and
-    // answer displayAnswers.
+    // let us in.
     static SessionPlatform choose(const QProcessEnvironment &environment, const QStringList &arguments,
         const DisplayCheck &displayAnswers);
 
-    // Whether an X server accepts a connection on the display.
-    static bool displayAnswers(const QString &display);
+    // Connects to the display as Qt will, and says how that went.
+    static DisplayAnswer displayAnswers(const QString &display);
 
     bool operator==(const SessionPlatform &) const = default;
 };

@@ -1,5 +1,6 @@
 #include "SegmentedPicker.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 
@@ -23,6 +24,7 @@ SegmentedPicker::SegmentedPicker(const QStringList &options, QWidget *parent)
 {
     setFont(Fonts::system(13));
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::setCornerRadius(this, outerRadius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(controlHeight);
 }
@@ -126,11 +128,5 @@ void SegmentedPicker::paintEvent(QPaintEvent *)
         painter.setFont(font());
         painter.drawText(segment, Qt::AlignCenter | Qt::TextSingleLine,
             painter.fontMetrics().elidedText(m_options.at(index), Qt::ElideRight, int(segment.width()) - 4));
-    }
-
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        painter.setPen(QPen(Palette::withOpacity(Palette::settingsAccent(), 0.5), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), outerRadius, outerRadius);
     }
 }

@@ -1,10 +1,11 @@
 #include "SidebarItem.h"
 
+#include "ui/ButtonKeys.h"
+#include "ui/FocusRing.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 #include "ui/Symbols.h"
 
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,6 +37,7 @@ SidebarItem::SidebarItem(
     setAccessibleName(text());
     setFont(titleFont());
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::setCornerRadius(this, cornerRadius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_onSelect)
@@ -67,17 +69,8 @@ QSize SidebarItem::minimumSizeHint() const
 void SidebarItem::keyPressEvent(QKeyEvent *event)
 {
     // Return and Enter select the focused item as the space bar does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-        animateClick();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void SidebarItem::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
+    if (!ButtonKeys::pressOnReturn(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void SidebarItem::paintEvent(QPaintEvent *)
@@ -89,14 +82,6 @@ void SidebarItem::paintEvent(QPaintEvent *)
         QPainterPath fill;
         fill.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.fillPath(fill, accent);
-    }
-    if (hasFocus() && m_keyboardFocus) {
-        // White inside the accent fill, the accent on nothing.
-        painter.setPen(
-            QPen(m_isSelected ? Palette::withOpacity(Qt::white, 0.7) : Palette::withOpacity(accent, 0.5), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(
-            QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1, cornerRadius - 1);
     }
 
     const QRect content

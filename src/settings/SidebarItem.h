@@ -29,12 +29,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
 
 private:
     SettingsCategory m_category;
     bool m_isSelected;
     std::function<void()> m_onSelect;
-    // The focus came by the keyboard, so it is shown.
-    bool m_keyboardFocus = false;
 };

@@ -1,5 +1,9 @@
 #include "HoverButton.h"
 
+#include "ButtonKeys.h"
+#include "FocusRing.h"
+
+#include <QKeyEvent>
 #include <QPainter>
 
 HoverButton::HoverButton(bool isHovered, std::function<void()> onTap, std::function<void(bool)> onHover,
@@ -9,7 +13,8 @@ HoverButton::HoverButton(bool isHovered, std::function<void()> onTap, std::funct
     , m_onHover(std::move(onHover))
     , m_hoverMotion(hoverMotion)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::setCornerRadius(this, -1);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap)
@@ -32,6 +37,12 @@ void HoverButton::leaveEvent(QEvent *event)
 {
     setPointerInside(false);
     QAbstractButton::leaveEvent(event);
+}
+
+void HoverButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void HoverButton::setPointerInside(bool inside)

@@ -12,7 +12,9 @@ class QPainter;
 
 // A plain button that tells its owner when the pointer enters and leaves it
 // and that moves its own look between rest (0) and hovered (1) along a
-// spring. The whole widget takes clicks and hovering.
+// spring. The whole widget takes clicks and hovering. Tab reaches it, and
+// Space, Return and Enter press it; its focus ring is a capsule unless the
+// button says otherwise.
 class HoverButton : public QAbstractButton
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ protected:
         const QColor &outline, qreal outlineWidth);
 
     void enterEvent(QEnterEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:

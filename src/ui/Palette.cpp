@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <cmath>
+
 namespace {
 
 QColor pick(const QColor &light, const QColor &dark)
@@ -72,6 +74,17 @@ QColor gray()
     return pick(QColor(142, 142, 147), QColor(152, 152, 157));
 }
 
+QColor focusRing()
+{
+    // White in the dark, where the accent colours are light enough that a
+    // grey would not stand out from them.
+    return pick(QColor(20, 20, 20), QColor(255, 255, 255));
+}
+QColor focusRingEdge()
+{
+    return pick(QColor(255, 255, 255), QColor(20, 20, 20));
+}
+
 QColor settingsAccent()
 {
     return QColor::fromRgbF(0.93f, 0.4f, 0.14f);
@@ -121,6 +134,20 @@ QColor mix(const QColor &from, const QColor &to, qreal amount)
     const auto blend = [amount](float a, float b) { return a + (b - a) * float(amount); };
     return QColor::fromRgbF(blend(from.redF(), to.redF()), blend(from.greenF(), to.greenF()),
         blend(from.blueF(), to.blueF()), blend(from.alphaF(), to.alphaF()));
+}
+
+qreal contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](float channel) {
+            return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+            + 0.0722 * linear(colour.blueF());
+    };
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 
 QLinearGradient standardGradient(const QColor &colour, const QRectF &rect)

@@ -30,6 +30,11 @@ QColor gray();
 // The settings window's accent, the same in light and dark.
 QColor settingsAccent();
 
+// The keyboard focus ring and the edge that parts it from what it lies on:
+// the label colour at its strongest, on the window colour.
+QColor focusRing();
+QColor focusRingEdge();
+
 // Backgrounds and lines.
 QColor windowBackground();
 QColor controlBackground();
@@ -55,6 +60,12 @@ QColor withOpacity(QColor colour, qreal opacity);
 // The colour `amount` of the way from `from` to `to` (0 gives from, 1 gives
 // to), every component and the alpha alike.
 QColor mix(const QColor &from, const QColor &to, qreal amount);
+
+// How far apart two opaque colours are to the eye, as the ratio of their
+// relative luminances (each plus 0.05): 1 for equal colours, 21 for black
+// and white. Text and focus indicators want at least 3 against what they
+// lie on.
+qreal contrastRatio(const QColor &a, const QColor &b);
 
 // The soft top-to-bottom gradient that a filled colour is given.
 QLinearGradient standardGradient(const QColor &colour, const QRectF &rect);

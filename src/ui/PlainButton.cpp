@@ -1,6 +1,7 @@
 #include "PlainButton.h"
 
-#include "Palette.h"
+#include "ButtonKeys.h"
+#include "FocusRing.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -18,9 +19,11 @@ PlainButton::PlainButton(const QColor &fill, qreal cornerRadius, QWidget *parent
     , m_fill(fill)
     , m_cornerRadius(cornerRadius)
 {
-    // Most of these sit among controls that the keyboard reaches otherwise;
-    // where they are the only way (the tray panel), the owner lets them in.
+    // The owner lets in those that the keyboard should reach (the tray
+    // panel's, the chat's Clear); most others show only under the pointer.
     setFocusPolicy(Qt::NoFocus);
+    if (cornerRadius > 0)
+        FocusRing::setCornerRadius(this, cornerRadius);
     connect(this, &QAbstractButton::pressed, this, [this] { setDimmed(true); });
     connect(this, &QAbstractButton::released, this, [this] { setDimmed(false); });
 }
@@ -44,33 +47,20 @@ void PlainButton::setFill(const QColor &fill)
 
 void PlainButton::paintEvent(QPaintEvent *)
 {
-    const bool ring = hasFocus();
-    if (m_fill.alpha() == 0 && !ring)
+    if (m_fill.alpha() == 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
     painter.fillPath(shape, m_fill);
-    if (ring) {
-        // Inside the edge, where nothing next to the button covers it; blue
-        // stands out from the orange, the grey and the window alike.
-        const qreal inset = 1;
-        const qreal radius = qMax<qreal>(m_cornerRadius, 4);
-        painter.setPen(QPen(Palette::blue(), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius - inset,
-            radius - inset);
-    }
 }
 
 void PlainButton::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!event->isAutoRepeat())
-            animateClick();
+    if (ButtonKeys::pressOnReturn(*this, *event))
         return;
+    switch (event->key()) {
     case Qt::Key_Down:
     case Qt::Key_Right:
         focusNextPrevChild(true);
@@ -82,16 +72,4 @@ void PlainButton::keyPressEvent(QKeyEvent *event)
     default:
         QAbstractButton::keyPressEvent(event);
     }
-}
-
-void PlainButton::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void PlainButton::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    update();
 }

@@ -8,8 +8,9 @@
 // label dims while the button is held down; there is no hover effect.
 //
 // It takes no keyboard focus unless made to (setFocusPolicy); one that does
-// shows the focus as a ring along its edge, is pressed by Space, Return and
-// Enter, and passes the focus on with the arrow keys as Tab does.
+// is pressed by Space, Return and Enter, and passes the focus on with the
+// arrow keys as Tab does. Its focus shows as the application's focus ring,
+// which follows its corners.
 class PlainButton : public QAbstractButton
 {
     Q_OBJECT
@@ -25,8 +26,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void setDimmed(bool dimmed);

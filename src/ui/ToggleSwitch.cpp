@@ -1,8 +1,8 @@
 #include "ToggleSwitch.h"
 
+#include "FocusRing.h"
 #include "Palette.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 
 namespace {
@@ -18,6 +18,7 @@ ToggleSwitch::ToggleSwitch(const QColor &tint, QWidget *parent)
 {
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::setCornerRadius(this, -1);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::toggled, this, [this](bool on) {
         if (isVisible())
@@ -26,12 +27,6 @@ ToggleSwitch::ToggleSwitch(const QColor &tint, QWidget *parent)
             m_knob.setValue(on ? 1 : 0);
     });
     connect(&m_knob, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-void ToggleSwitch::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent *)
@@ -45,12 +40,6 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const QRectF track(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     const qreal radius = track.height() / 2;
     const qreal on = m_knob.value();
-
-    if (hasFocus() && m_keyboardFocus) {
-        painter.setPen(QPen(Palette::withOpacity(m_tint, 0.5), 3));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
-    }
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::mix(Palette::withOpacity(Palette::primaryLabel(), 0.15), m_tint, on));

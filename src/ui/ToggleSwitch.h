@@ -24,12 +24,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 
 private:
     QColor m_tint;
     AnimatedValue m_knob;
-    // A focus ring shows only when the focus came from the keyboard.
-    bool m_keyboardFocus = false;
 };

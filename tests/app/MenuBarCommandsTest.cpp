@@ -11,6 +11,8 @@
 #include "chat/ChatWindowManager.h"
 #include "support/FakeScreenSource.h"
 #include "support/OpenedLinks.h"
+#include "ui/FocusRing.h"
+#include "ui/RingContrast.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -145,10 +147,16 @@ TEST_F(MenuBarCommandsTest, TheKeyboardAloneReachesSettingsWithAVisibleFocus)
     MenuBarWindow &window = openPanel();
     QAbstractButton *capture = buttonNamed(&window, QStringLiteral("Take Screenshot"));
     ASSERT_NE(capture, nullptr);
-    const QImage unfocused = capture->grab().toImage();
     press(window, Qt::Key_Down);
     EXPECT_EQ(focusedName(), QStringLiteral("Take Screenshot"));
-    EXPECT_NE(capture->grab().toImage(), unfocused) << "no focus to be seen";
+    ASSERT_NE(caseObjects().focusRings().shownRing(), nullptr) << "no focus to be seen";
+    EXPECT_EQ(caseObjects().focusRings().shownRing()->control(), capture);
+    // Around the orange button, standing out from it and from the panel.
+    const QRect at(capture->mapTo(&window, QPoint()), capture->size());
+    const RingContrast contrast
+        = RingContrast::at(window.grab().toImage().convertToFormat(QImage::Format_RGB32), at);
+    EXPECT_GE(contrast.againstControl, 3) << contrast.control.name().toStdString();
+    EXPECT_GE(contrast.againstAround, 3) << contrast.around.name().toStdString();
     const QStringList order = { QStringLiteral("Take Screenshot"), QStringLiteral("View All"),
         QStringLiteral("Newest"), QStringLiteral("Older"), QStringLiteral("Recent Conversations"),
         QStringLiteral("Settings") };

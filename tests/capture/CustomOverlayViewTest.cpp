@@ -6,6 +6,8 @@
 #include "capture/QuickActionRow.h"
 #include "capture/SpotlightActionButton.h"
 #include "chat/ChatWindowManager.h"
+#include "ui/FocusRing.h"
+#include "ui/FocusRings.h"
 #include "ui/Palette.h"
 #include "ui/markup/MarkdownText.h"
 
@@ -610,26 +612,56 @@ TEST_F(CustomOverlayViewTest, KeysTypedAfterTheFirstAnswerGoToTheFollowUpField)
     }
 }
 
-TEST_F(CustomOverlayViewTest, TabLeavesTheKeyboardInTheOnlyField)
+// Tab goes round what can be used: the question field and the quick
+// actions, then, answered, the follow-up field, Copy and Chat; each stop
+// shows the focus ring, and Space or Return presses a button.
+TEST_F(CustomOverlayViewTest, TabReachesEveryControlAndTheKeysPressThem)
 {
-    service.enqueue("POST", "/v1/chat/completions", FakeReply::chatCompletion(QStringLiteral("Answer")));
+    service.enqueue("POST", "/v1/chat/completions", FakeReply::chatCompletion(QStringLiteral("**Answer**")));
     show(QRectF(100, 100, 200, 100), sampleImage());
     ASSERT_TRUE(QTest::qWaitFor([this] { return overlay->isTextFieldFocused(); }, 1000));
-    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Tab);
-    QTest::keyClicks(nullptr, QStringLiteral("a"));
-    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Backtab, Qt::ShiftModifier);
-    QTest::keyClicks(nullptr, QStringLiteral("b"));
-    EXPECT_EQ(overlay->userQuestion(), QStringLiteral("ab"));
+    const auto tab = [](Qt::Key key = Qt::Key_Tab) {
+        QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        return QApplication::focusWidget();
+    };
+    const auto ringAround = [](const QWidget *control) {
+        const FocusRing *ring = caseObjects().focusRings().shownRing();
+        return ring && ring->control() == control;
+    };
+    EXPECT_FALSE(caseObjects().focusRings().shownRing()) << "the field shows its text cursor";
+    for (const QuickAction action : QuickActions::allCases) {
+        EXPECT_EQ(tab(), quickAction(action)) << QuickActions::rawValue(action).toStdString();
+        EXPECT_TRUE(ringAround(quickAction(action)));
+    }
+    EXPECT_EQ(tab(), questionField());
+    EXPECT_EQ(tab(Qt::Key_Backtab), quickAction(QuickAction::identify));
+    tab(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), quickAction(QuickAction::explain));
 
-    QTest::keyClick(questionField(), Qt::Key_Return);
+    // Space on a quick action runs it, as a click does.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(waitForAnswer());
+    ASSERT_EQ(service.chatRequests().size(), 1);
+    EXPECT_EQ(caseObjects().aiManager().lastResponse()->action, QuickAction::explain);
     ASSERT_TRUE(waitForFollowUpField());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return overlay->isFollowUpFocused(); }, 1000));
-    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Tab);
-    QTest::keyClicks(nullptr, QStringLiteral("c"));
-    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Backtab, Qt::ShiftModifier);
-    QTest::keyClicks(nullptr, QStringLiteral("d"));
-    EXPECT_EQ(overlay->followUpQuestion(), QStringLiteral("cd"));
+
+    // Answered: the keyboard goes on in the follow-up field, then Copy and
+    // Chat, round again.
+    QWidget *copy = overlay->findChild<QWidget *>(QStringLiteral("copyButton"));
+    QWidget *chat = overlay->findChild<QWidget *>(QStringLiteral("chatButton"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return overlay->isFollowUpFocused(); }, 2000));
+    EXPECT_EQ(tab(), copy);
+    EXPECT_TRUE(ringAround(copy));
+    EXPECT_EQ(tab(), chat);
+    EXPECT_TRUE(ringAround(chat));
+    EXPECT_EQ(tab(), followUpField());
+    EXPECT_EQ(tab(Qt::Key_Backtab), chat);
+    tab(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), copy);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(copy, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QGuiApplication::clipboard()->text() == QStringLiteral("**Answer**"); }, 2000));
 }
 
 TEST_F(CustomOverlayViewTest, TheBoxAndThePillsHideWhateverTheScreenShowsBehindThem)

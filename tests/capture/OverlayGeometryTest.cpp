@@ -97,10 +97,15 @@ TEST(OverlayGeometryTest, WhereNothingFitsAroundTheSelectionTheGroupGoesAroundTh
     const ControlsPlace collapsed = controlsPlace(selection, screen1440, 52, 666, image);
     EXPECT_EQ(collapsed.placement, ControlsPlacement::below);
     EXPECT_EQ(collapsed.position, QPointF(720, 650 + 16 + 26));
-    // Without an image frame, or where even the image leaves no room, the
-    // group stands inside the selection's top-left corner as before.
+    // Without an image frame the group stands inside the selection's
+    // top-left corner; where even the image leaves no room, against the
+    // screen's edge where it covers least of the image: 280 free beside the
+    // image leave 240 of 520 over it; above or below, all 410 rows would be.
     EXPECT_EQ(controlsPlace(selection, screen1440, 52, 666).placement, ControlsPlacement::inside);
-    EXPECT_EQ(controlsPlace(selection, screen1440, 410, 520, image).placement, ControlsPlacement::inside);
+    const ControlsPlace tall = controlsPlace(selection, screen1440, 410, 520, image);
+    EXPECT_EQ(tall.placement, ControlsPlacement::right);
+    EXPECT_TRUE(tall.atScreenEdge);
+    EXPECT_EQ(tall.position, QPointF(1420 - 260, 450));
 }
 
 TEST(OverlayGeometryTest, AnAnsweredBoxThatWouldCoverItsImageIsNarrowedOrLoweredToStandBesideIt)
@@ -115,9 +120,15 @@ TEST(OverlayGeometryTest, AnAnsweredBoxThatWouldCoverItsImageIsNarrowedOrLowered
         qreal width;
         qreal responseHeight;
         ControlsPlacement placement;
+        // Against the screen's edge, and the share of the image it covers
+        // there.
+        bool atEdge = false;
+        qreal covered = 0;
     };
     const QRectF screen1366(0, 0, 1366, 768);
     const QRectF screen1024(0, 0, 1024, 600);
+    // 1920 × 1080 at scale 2.
+    const QRectF screen960(0, 0, 960, 540);
     const Case cases[] = {
         { "room enough: full size, as before", screen1440, QRectF(160, 140, 420, 260),
             QRectF(162, 142, 416, 256), 250, 520, 250, ControlsPlacement::below },
@@ -131,10 +142,22 @@ TEST(OverlayGeometryTest, AnAnsweredBoxThatWouldCoverItsImageIsNarrowedOrLowered
             520, 70, ControlsPlacement::above },
         { "a short answer that fits needs no lowering", screen1024, QRectF(150, 260, 700, 140),
             QRectF(200, 266, 600, 128), 60, 520, 60, ControlsPlacement::above },
-        // 720 × 450 (1440 × 900 at scale 2): the image leaves no room for
-        // two lines of answer anywhere; the box stands inside, at full size.
+        // Centred selections on small screens leave too little room on every
+        // side: the narrowest box stands against the screen's edge beside
+        // the image, at full height, over as little of it as it can; at
+        // least three quarters of the image stay in sight.
+        { "1024 × 600, centred 400 × 250", screen1024, QRectF(312, 175, 400, 250), QRectF(312, 175, 400, 250),
+            250, 360, 250, ControlsPlacement::right, true, 0.17 },
+        { "960 × 540, centred 400 × 250", screen960, QRectF(280, 145, 400, 250), QRectF(280, 145, 400, 250),
+            250, 360, 250, ControlsPlacement::right, true, 0.25 },
+        // 363 free beside the image: the 360 box fits without the 16 gap.
+        { "1366 × 768, centred 700 × 450", screen1366, QRectF(333, 159, 700, 450), QRectF(383, 184, 600, 400),
+            250, 360, 250, ControlsPlacement::right, true, 0 },
+        // 720 × 450 (1440 × 900 at scale 2): beside the image the box would
+        // cover half of it; lowered to two lines it covers a third of it,
+        // above.
         { "no room anywhere", QRectF(0, 0, 720, 450), QRectF(160, 140, 420, 260), QRectF(162, 142, 416, 256),
-            250, 520, 250, ControlsPlacement::inside },
+            250, 360, 50, ControlsPlacement::above, true, 0.30 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,11 +168,14 @@ TEST(OverlayGeometryTest, AnAnsweredBoxThatWouldCoverItsImageIsNarrowedOrLowered
         const qreal boxHeight = height + answerBoxChrome;
         const ControlsPlace place = controlsPlace(c.selection, c.screen, boxHeight, width, c.image);
         EXPECT_EQ(place.placement, c.placement);
-        if (c.placement != ControlsPlacement::inside) {
-            const QRectF box = controlGroupFrame(place.position, QSizeF(width, boxHeight), 0, c.screen);
-            EXPECT_FALSE(box.intersects(c.image));
-            EXPECT_TRUE(c.screen.adjusted(20, 20, -20, -20).contains(box));
-        }
+        EXPECT_EQ(place.atScreenEdge, c.atEdge);
+        const QRectF box = controlGroupFrame(place.position, QSizeF(width, boxHeight), 0, c.screen);
+        EXPECT_TRUE(c.screen.adjusted(20, 20, -20, -20).contains(box));
+        const QRectF over = box.intersected(c.image);
+        const qreal share
+            = over.isEmpty() ? 0 : over.width() * over.height() / (c.image.width() * c.image.height());
+        EXPECT_LE(share, c.covered + 1e-9);
+        EXPECT_GE(share, c.covered - 0.01) << "it covers about as much as it has to";
     }
     // The quick actions beside the box leave it too little room beside the
     // image; above or below there is none either.

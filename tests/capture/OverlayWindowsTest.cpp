@@ -116,6 +116,13 @@ TEST(OverlayWindowsTest, WindowPaintsTheScreenPictureBehindItsContent)
     EXPECT_EQ(content->geometry(), window->rect()) << "the content fills the window";
     const QImage shown = window->grab().toImage();
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::darkGreen));
+    EXPECT_FALSE(window->testAttribute(Qt::WA_TranslucentBackground)) << "covered, it is opaque";
+
+    // A picture that leaves part of the window uncovered leaves it
+    // transparent there.
+    KeyableOverlayWindow *wider = controller.createWindow(QRect(0, 0, 500, 300), Level::Floating);
+    wider->setBackgroundFrame(frame, QPointF(0, 0));
+    EXPECT_TRUE(wider->testAttribute(Qt::WA_TranslucentBackground));
 }
 
 TEST(OverlayWindowsTest, HostedSelectionViewTakesTheKeyboard)

@@ -8,6 +8,7 @@
 #include "CaptureTestSupport.h"
 #include "ai/AIManager.h"
 #include "app/CaseObjects.h"
+#include "ui/FocusRings.h"
 #include "capture/CustomOverlayView.h"
 #include "capture/ScreenSelectionView.h"
 #include "chat/ChatWindowManager.h"
@@ -124,7 +125,9 @@ TEST_F(ScreenshotManagerTest, StartClearsAtOnceAndShowsTheSelectionWindowATenthO
     EXPECT_EQ(window->geometry(), main.bounds.toRect());
     EXPECT_EQ(screens.grabCount(), 1) << "the screen is grabbed once, when the selection shows";
     EXPECT_EQ(window->backgroundFrame(), patternFrame(main)) << "and painted behind the selection";
+    EXPECT_FALSE(window->testAttribute(Qt::WA_TranslucentBackground)) << "which covers it: it is opaque";
     EXPECT_TRUE(QTest::qWaitFor([view] { return view->hasFocus(); }));
+    EXPECT_EQ(caseObjects().focusRings().shownRing(), nullptr) << "no focus ring around the whole screen";
     EXPECT_EQ(visibleOverlayWindows().size(), 1);
     EXPECT_EQ(caseObjects().aiManager().responses().size(), 1)
         << "a start with no overlay leaves the answers alone";

@@ -253,6 +253,37 @@ TEST(ConversationRowViewTest, ThumbnailsAreMadeOffTheGuiThreadOrShowThePlacehold
     EXPECT_TRUE(row.metaText().endsWith(QStringLiteral(" • 0 exchanges")));
 }
 
+// A row whose conversation the store does not have on disk says so on its
+// meta line, in the picture and not only in its text: "• Not saved" after
+// the exchanges, as the tray panel shows it.
+TEST(ConversationRowViewTest, AnUnsavedRowDrawsNotSavedAfterItsExchanges)
+{
+    ConversationThumbnails thumbnails(32);
+    const Conversation conversation(
+        QStringLiteral("Title"), QDateTime::currentDateTime(), std::nullopt, {});
+    // The rightmost column with ink in the meta line (the bottom half of the
+    // row's text, below the one-line title).
+    const auto inkEnd = [&](bool saved) {
+        ConversationRowView row(conversation, thumbnails, nullptr, nullptr);
+        row.setSaved(saved);
+        row.resize(300, row.heightForWidth(300));
+        QImage picture(row.size(), QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        row.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        int end = -1;
+        for (int y = picture.height() / 2; y < picture.height(); ++y)
+            for (int x = 60; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) > 40)
+                    end = qMax(end, x);
+        return end;
+    };
+    const int saved = inkEnd(true);
+    const int unsaved = inkEnd(false);
+    ASSERT_GT(saved, 60) << "no meta line drawn";
+    const QFontMetricsF meta(Fonts::custom(QString::fromLatin1(Fonts::hafferRegular), 11));
+    EXPECT_GE(unsaved - saved, int(meta.horizontalAdvance(QStringLiteral("• Not saved")))) << saved << " " << unsaved;
+}
+
 // A narrow, tall screenshot is drawn at the panel's width, hundreds of
 // thousands of pixels high: the part in view shows at once, top to bottom
 // in the image's own colours, without a scaled copy of the whole (which took

@@ -15,6 +15,8 @@
 #include "platform/ImageData.h"
 #include "store/DateEnvironment.h"
 #include "support/Hover.h"
+#include "ui/FocusRing.h"
+#include "ui/FocusRings.h"
 #include "ui/Palette.h"
 #include "ui/PlainLabel.h"
 #include "ui/markup/TextBlock.h"
@@ -64,6 +66,29 @@ ConversationRowView *rowOf(const QUuid &id)
     return nullptr;
 }
 
+// The control that has the keyboard focus, by its name.
+QString focusName()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    if (const auto *row = qobject_cast<const ConversationRowView *>(focused))
+        return QStringLiteral("row:") + row->conversation().title();
+    return focused ? focused->objectName() : QString();
+}
+
+// Presses the key where the focus is and names where it is then.
+QString press(Qt::Key key)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    return focusName();
+}
+
+// Whether the focus ring shows around the focused control.
+bool ringShown()
+{
+    const FocusRing *ring = caseObjects().focusRings().shownRing();
+    return ring && ring->control() == QApplication::focusWidget();
+}
+
 // Waits for the sidebar's rebuild after a change of the store.
 void settle()
 {
@@ -103,9 +128,10 @@ TEST_F(ChatWindowViewTest, AFollowUpIsTrimmedSentAboutTheScreenshotAndAnswered)
 
 TEST_F(ChatWindowViewTest, ASendIsRefusedWhenBlankOrWithoutAScreenshot)
 {
-    open({}, std::nullopt);
+    open();
     EXPECT_EQ(status(), QStringLiteral("Start a conversation"));
     ASSERT_NE(view()->chatPanel()->transcript()->emptyState(), nullptr);
+    EXPECT_FALSE(view()->chatPanel()->noQuestionsNote()->isVisible());
 
     // Spaces and tabs only: blank, the button disabled, shrunk and faint.
     QTest::keyClicks(input(), QStringLiteral(" \t "));
@@ -115,15 +141,29 @@ TEST_F(ChatWindowViewTest, ASendIsRefusedWhenBlankOrWithoutAScreenshot)
     EXPECT_EQ(sendButton->look().colour, ChatPanelView::sendButtonColor(false, true));
     QTest::keyClick(input(), Qt::Key_Return);
     EXPECT_TRUE(caseObjects().chatWindowManager().messages().isEmpty());
+    startOver();
 
-    // Text without a screenshot stays in the field and nothing is added.
-    input()->clear();
-    send(QStringLiteral("Hello"));
-    EXPECT_TRUE(sendButton->isEnabled());
-    EXPECT_EQ(sendButton->look().colour, Palette::blue());
+    // Without a screenshot no question can be asked, and the input says so
+    // instead of offering a send: disabled, with the reason above it. Text
+    // already in it stays there, and nothing is added or sent.
+    open({}, std::nullopt);
+    ChatPanelView *panel = view()->chatPanel();
+    EXPECT_FALSE(input()->isEnabled());
+    EXPECT_TRUE(panel->noQuestionsNote()->isVisible());
+    EXPECT_EQ(panel->noQuestionsNote()->text(), QString::fromUtf8(ChatPanelView::noQuestionsText));
+    input()->setPlainText(QStringLiteral("Hello"));
+    EXPECT_FALSE(panel->sendButton()->isEnabled());
+    EXPECT_EQ(panel->sendButton()->look().colour, ChatPanelView::sendButtonColor(false, true));
+    panel->sendMessage();
     EXPECT_EQ(input()->toPlainText(), QStringLiteral("Hello"));
     EXPECT_TRUE(caseObjects().chatWindowManager().messages().isEmpty());
     EXPECT_TRUE(service.chatRequests().isEmpty());
+
+    // A screenshot that comes (another conversation shown) opens it again.
+    caseObjects().chatWindowManager().setCurrentScreenshot(image());
+    EXPECT_TRUE(input()->isEnabled());
+    EXPECT_FALSE(panel->noQuestionsNote()->isVisible());
+    EXPECT_TRUE(panel->sendButton()->isEnabled());
 }
 
 TEST_F(ChatWindowViewTest, LineBreaksAreNeitherTrimmedNorBlankAndTheInputGrowsToFourLines)
@@ -436,10 +476,10 @@ TEST_F(ChatWindowViewTest, ARowOpensItsConversationAndItsDeleteButtonOnlyDeletes
     EXPECT_EQ(transcript(), QStringList({ "user:Without image", "ai:b" }));
     EXPECT_FALSE(caseObjects().chatWindowManager().currentScreenshot().has_value());
     EXPECT_FALSE(view()->screenshotPanel()->imageView()->image().has_value());
-    send(QStringLiteral("What is in it?"));
-    EXPECT_EQ(input()->toPlainText(), QStringLiteral("What is in it?"));
+    EXPECT_FALSE(input()->isEnabled()) << "no screenshot, no questions";
+    EXPECT_TRUE(view()->chatPanel()->noQuestionsNote()->isVisible());
     EXPECT_TRUE(service.chatRequests().isEmpty());
-    QTest::keyClick(input(), Qt::Key_Escape);
+    QTest::keyClick(view(), Qt::Key_Escape);
     EXPECT_EQ(stored(withoutImage.id()).messages().size(), 2);
     EXPECT_FALSE(stored(withoutImage.id()).screenshotData().has_value());
 }
@@ -754,4 +794,133 @@ TEST_F(ChatWindowViewTest, OnANarrowScreenTheSidebarLiesOverThePanes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat->sidebarPresence() == 0; }, 10000));
     EXPECT_FALSE(chat->sidebar()->isVisible());
     EXPECT_EQ(chat->screenshotPanel()->x(), 0);
+}
+
+// Tab goes round every control in reading order, column by column, each
+// with the focus ring (the input shows its text cursor); the sidebar's
+// button opens and closes it and the focus follows it.
+TEST_F(ChatWindowViewTest, TabGoesRoundEveryControlInReadingOrder)
+{
+    saveConversation(image(1), { answer(QStringLiteral("Older"), QStringLiteral("a")) });
+    saveConversation(image(2), { answer(QStringLiteral("Newer"), QStringLiteral("b")) });
+    ChatWindowView *chat = open({ answer(QStringLiteral("Shown"), QStringLiteral("c")) });
+    ASSERT_TRUE(QTest::qWaitFor([] { return input()->hasFocus(); }, 2000));
+    EXPECT_FALSE(ringShown());
+
+    QStringList stops;
+    for (int i = 0; i < 6; ++i) {
+        stops << press(Qt::Key_Tab);
+        if (stops.last() != QStringLiteral("input")) {
+            EXPECT_TRUE(ringShown()) << stops.last().toStdString();
+        }
+    }
+    EXPECT_EQ(stops,
+        QStringList({ "sidebarButton", "closeButton", "copyScreenshotButton", "saveScreenshotButton",
+            "clearButton", "input" }));
+    // Send is a stop once there is something to send; Backtab goes back.
+    QTest::keyClicks(input(), QStringLiteral("Hi"));
+    EXPECT_EQ(press(Qt::Key_Tab), QStringLiteral("sendButton"));
+    EXPECT_TRUE(ringShown());
+    EXPECT_EQ(press(Qt::Key_Tab), QStringLiteral("sidebarButton"));
+    EXPECT_EQ(press(Qt::Key_Backtab), QStringLiteral("sendButton"));
+    EXPECT_EQ(press(Qt::Key_Tab), QStringLiteral("sidebarButton"));
+
+    // Return opens the sidebar; its close button takes the focus, then the
+    // rows (entered at one, with its delete button) come first.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->sidebarPresence() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return focusName() == QStringLiteral("sidebarCloseButton"); }, 2000));
+    EXPECT_TRUE(ringShown());
+    stops.clear();
+    for (int i = 0; i < 4; ++i)
+        stops << press(Qt::Key_Tab);
+    EXPECT_EQ(stops, QStringList({ "row:Newer", "deleteButton", "closeButton", "copyScreenshotButton" }));
+    EXPECT_EQ(press(Qt::Key_Backtab), QStringLiteral("closeButton"));
+    EXPECT_EQ(press(Qt::Key_Backtab), QStringLiteral("row:Newer")) << "the delete button shows with its row";
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("row:Older"));
+    // Tab leaves the rows and comes back to the one last in use.
+    EXPECT_EQ(press(Qt::Key_Backtab), QStringLiteral("sidebarCloseButton"));
+    EXPECT_EQ(press(Qt::Key_Tab), QStringLiteral("row:Older"));
+
+    // The sidebar's close button closes it, and its open button takes the focus.
+    EXPECT_EQ(press(Qt::Key_Backtab), QStringLiteral("sidebarCloseButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->sidebarPresence() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return focusName() == QStringLiteral("sidebarButton"); }, 2000));
+    EXPECT_TRUE(ringShown());
+}
+
+// The rows work from the keyboard as from the pointer: the arrows move
+// between them, Return opens one, Delete or its delete button deletes it,
+// and the focus stays on the row or goes to the one in its place.
+TEST_F(ChatWindowViewTest, TheRowsWorkFromTheKeyboardAsFromThePointer)
+{
+    const Conversation oldest = saveConversation(image(1), { answer(QStringLiteral("Oldest"), QStringLiteral("a")) });
+    const Conversation middle = saveConversation(image(2), { answer(QStringLiteral("Middle"), QStringLiteral("b")) });
+    saveConversation(image(3), { answer(QStringLiteral("Newest"), QStringLiteral("c")) });
+    ConversationManager &store = caseObjects().conversationManager();
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([] { return input()->hasFocus(); }, 2000));
+    store.toggleSidebar();
+    settle();
+    view()->sidebar()->closeButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(press(Qt::Key_Tab), QStringLiteral("row:Newest"));
+    ConversationRowView *row = rowOf(store.conversations().first().id());
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->deleteButton(), nullptr);
+    EXPECT_TRUE(row->deleteButton()->isVisible()) << "it shows with the focus as under the pointer";
+    EXPECT_TRUE(ringShown());
+    EXPECT_EQ(press(Qt::Key_Up), QStringLiteral("row:Newest")) << "the first row has none above";
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("row:Middle"));
+    EXPECT_FALSE(row->deleteButton()->isVisible());
+    EXPECT_TRUE(ringShown());
+
+    // Return opens it; the list is made anew and the focus stays on its row.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(store.currentConversation().has_value());
+    EXPECT_EQ(store.currentConversation()->id(), middle.id());
+    EXPECT_EQ(transcript(), QStringList({ "user:Middle", "ai:b" }));
+    EXPECT_EQ(focusName(), QStringLiteral("row:Middle"));
+    EXPECT_TRUE(ringShown());
+
+    // Delete deletes it; the row below takes its place and the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    settle();
+    EXPECT_FALSE(store.conversation(middle.id()).has_value());
+    EXPECT_EQ(focusName(), QStringLiteral("row:Oldest"));
+    EXPECT_TRUE(ringShown());
+
+    // Right goes to its delete button, Left back; Return there deletes too.
+    EXPECT_EQ(press(Qt::Key_Right), QStringLiteral("deleteButton"));
+    EXPECT_TRUE(ringShown());
+    EXPECT_EQ(press(Qt::Key_Left), QStringLiteral("row:Oldest"));
+    press(Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.conversation(oldest.id()).has_value(); }, 2000));
+    settle();
+    EXPECT_EQ(focusName(), QStringLiteral("row:Newest")) << "the last row gone, the one above";
+}
+
+// Over the panes the sidebar is opaque: the panes under it do not show
+// through, and a divider parts it from them.
+TEST_F(ChatWindowViewTest, OverThePanesTheSidebarHidesThem)
+{
+    ChatWindowView *chat = open({ answer(QStringLiteral("Shown"), QStringLiteral("c")) });
+    caseObjects().conversationManager().toggleSidebar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->sidebarPresence() == 1; }, 10000));
+    const auto sidebarPicture = [&](int width) {
+        chat->resize(width, 700);
+        QCoreApplication::processEvents();
+        return chat->grab(QRect(0, 0, ConversationSidebarView::sidebarWidth - 1, 700)).toImage();
+    };
+    const QImage beside = sidebarPicture(1200);
+    EXPECT_FALSE(chat->sidebar()->liesOverPanes());
+    const QImage over = sidebarPicture(800);
+    ASSERT_TRUE(chat->sidebar()->liesOverPanes());
+    ASSERT_LT(chat->screenshotPanel()->x(), ConversationSidebarView::sidebarWidth) << "the panes lie under it";
+    EXPECT_EQ(over, beside) << "what lies under the sidebar shows through it";
+    // The divider along its edge, darker than the sidebar beside it.
+    const QImage edge = chat->grab(QRect(ConversationSidebarView::sidebarWidth - 2, 300, 2, 1)).toImage();
+    EXPECT_LT(qGray(edge.pixel(1, 0)), qGray(edge.pixel(0, 0)));
 }

@@ -22,6 +22,9 @@ read -r w h x y <<<"$rows"
 xdotool mousemove $((x + w / 2)) $((y + h - 8)) click 1
 wait_until 5 about_shown || fail "no About box"
 screenshot about.png
+# Wide enough that openbox's title bar shows its whole title.
+eval "$(window_geometry "$(xdotool search --onlyvisible --name "^About Pexilo$" | head -1)")"
+[ "$WIDTH" -ge 300 ] || fail "the About box is ${WIDTH} wide: its title does not fit its title bar"
 
 xdotool key ctrl+shift+2
 wait_for_log "🔥 Global hotkey pressed! Starting screenshot..." 5 || fail "the hot key did not reach the program"

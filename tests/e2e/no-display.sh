@@ -1,8 +1,9 @@
 #!/bin/bash
 # Pexilo started where no X display answers: without DISPLAY, with a DISPLAY
-# that no server answers on, and on Wayland without XWayland. Each time it
-# says in one "❌" line what is missing and ends with status 1, before Qt
-# could abort on its own. It needs no X server of its own.
+# that no server answers on, on Wayland without XWayland, and on a display
+# whose server refuses it. Each time it says in one "❌" line what is missing
+# and ends with status 1, before Qt could abort on its own. Only the last
+# case needs an X server, which it starts itself.
 . "$(dirname "$0")/lib.sh"
 
 # A display number with no server behind it.
@@ -35,4 +36,24 @@ display=$(unused_display)
 run_without_x display-unanswered "none answers on \"$display\"" DISPLAY="$display"
 run_without_x wayland-without-xwayland "Wayland session without XWayland" \
     WAYLAND_DISPLAY=wayland-e2e XDG_SESSION_TYPE=wayland
+
+# A server that answers but lets in only the holders of its cookie, and an
+# authority file without it: the line names the refusal and the server's
+# reason, not a display where none answers.
+fresh_home
+no_cookies="$ARTIFACTS/no-cookies"
+: >"$no_cookies"
+PEXILO_LOG="$ARTIFACTS/refused.log"
+"$(dirname "$0")/../support/x-session.sh" bash -c '
+    echo "$DISPLAY" >"$1/refusing-display"
+    status=0
+    env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM XAUTHORITY="$2" \
+        timeout 20 "$3" >"$4" 2>&1 || status=$?
+    echo "$status" >"$1/refused-status"' _ "$ARTIFACTS" "$no_cookies" "$PEXILO" "$PEXILO_LOG" \
+    || fail "no X server to refuse the connection"
+display=$(cat "$ARTIFACTS/refusing-display")
+[ "$(cat "$ARTIFACTS/refused-status")" -eq 1 ] || fail "refused: exit status $(cat "$ARTIFACTS/refused-status"), expected 1"
+[ "$(wc -l <"$PEXILO_LOG")" -eq 1 ] || fail "refused: more than the one line"
+grep -q "^❌ .*the X server on \"$display\" (DISPLAY) refused the connection (\".*[Aa]uthoriz.*\"): .*Pexilo needs X11" \
+    "$PEXILO_LOG" || fail "refused: the line does not name the refusal"
 echo "PASS"

@@ -1,6 +1,8 @@
 // The look of the onboarding buttons: primary and secondary, dimmed, pressed.
 
 #include "onboarding/CleanButton.h"
+#include "ui/FocusRings.h"
+#include "ui/RingContrast.h"
 
 #include "ui/Palette.h"
 
@@ -109,42 +111,33 @@ TEST(CleanButtonTest, ShrinksWhilePressedAndComesBack)
 
 TEST(CleanButtonTest, AFocusGivenByThePageOrTheKeyboardShowsARingThatStandsOut)
 {
+    FocusRings rings;
     for (const bool primary : { true, false }) {
         SCOPED_TRACE(primary ? "primary" : "secondary");
         QWidget window;
         auto *button = new CleanButton(QStringLiteral("Get Started"), { .isPrimary = primary }, &window);
         auto *other = new CleanButton(QStringLiteral("Other"), {}, &window);
-        other->move(0, 100);
+        button->setGeometry(20, 20, 280, button->sizeHint().height());
+        other->setGeometry(20, 120, 280, other->sizeHint().height());
         window.resize(320, 200);
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        other->setFocus(Qt::OtherFocusReason);
-        const QImage unfocused = picture(*button);
-        const QColor fill = unfocused.pixelColor(8, unfocused.height() / 2);
 
         // The first focus a page gives, then one from Tab.
         for (const Qt::FocusReason reason : { Qt::OtherFocusReason, Qt::TabFocusReason }) {
             other->setFocus(Qt::OtherFocusReason);
             button->setFocus(reason);
             ASSERT_TRUE(button->hasFocus());
-            const QImage focused = picture(*button);
-            // Some pixel of the ring differs from the fill as much as a
-            // title does: a ring of the fill's own colour would not show.
-            int strongest = 0;
-            for (int y = 0; y < focused.height(); ++y)
-                for (int x = 0; x < focused.width(); ++x) {
-                    if (focused.pixel(x, y) == unfocused.pixel(x, y))
-                        continue;
-                    const QColor c = focused.pixelColor(x, y);
-                    strongest = qMax(strongest,
-                        qAbs(qGray(c.rgb()) - qGray(fill.rgb())) + qAbs(c.blue() - fill.blue()));
-                }
-            EXPECT_GT(strongest, 80) << "focus reason " << reason;
+            ASSERT_NE(rings.shownRing(), nullptr) << "focus reason " << reason;
+            const RingContrast contrast = RingContrast::at(
+                window.grab().toImage().convertToFormat(QImage::Format_RGB32), button->geometry(), 8);
+            EXPECT_GE(contrast.againstControl, 3) << contrast.control.name().toStdString();
+            EXPECT_GE(contrast.againstAround, 3) << contrast.around.name().toStdString();
         }
         // A click gives no ring.
         other->setFocus(Qt::OtherFocusReason);
         button->setFocus(Qt::MouseFocusReason);
-        EXPECT_EQ(picture(*button), unfocused);
+        EXPECT_EQ(rings.shownRing(), nullptr);
     }
 }

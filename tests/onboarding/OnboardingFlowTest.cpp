@@ -17,10 +17,13 @@
 #include "support/FakeScreenCapturePermission.h"
 #include "support/OpenedLinks.h"
 #include "ui/ElidedLabel.h"
+#include "ui/FocusRing.h"
+#include "ui/FocusRings.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/TransitionEffect.h"
 #include "ui/markup/TextBlock.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -159,6 +162,45 @@ TEST_F(OnboardingFlowTest, ANewUserGoesThroughEveryStepAndCompletes)
     for (const char *untouched : { "preferredAIModel", "showKeyboardShortcuts", "keyboardShortcut" })
         EXPECT_FALSE(defaults.contains(QLatin1String(untouched))) << untouched << " was not changed in the flow";
     EXPECT_TRUE(AutostartEntry::isInstalled());
+}
+
+// With the keyboard alone: each step's main button has the focus, with the
+// ring, as the step shows, so that Return goes on; on the name step the name
+// field takes it, and Return there goes on as well.
+TEST_F(OnboardingFlowTest, ReturnAloneGoesThroughEveryStep)
+{
+    FocusRings rings;
+    QSignalSpy completed(&AppEvents::instance(), &AppEvents::onboardingCompleted);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const auto focusedWithRing = [&](const QString &title) {
+        const auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        return button && button->text() == title && rings.shownRing()
+            && rings.shownRing()->control() == button;
+    };
+    const auto returnOn = [&](const QString &title, Step next) {
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWithRing(title); }, 2000));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.currentStep() == next; }, 2000));
+    };
+    returnOn(QStringLiteral("Get Started"), Step::permissions);
+    returnOn(QStringLiteral("Continue"), Step::settings);
+
+    QLineEdit *name = page<SettingsStepView>(view)->nameField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 2000));
+    QTest::keyClicks(name, QStringLiteral("Ada"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_EQ(view.currentStep(), Step::complete);
+    EXPECT_EQ(view.onboardingManager().userName(), QStringLiteral("Ada"));
+
+    returnOn(QStringLiteral("Start Using Pexilo"), Step::feedback);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWithRing(QStringLiteral("Send Feedback")); }, 2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(focusedWithRing(QStringLiteral("Continue to App")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed.count() == 1; }, 2000));
+    EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("userName")), QStringLiteral("Ada"));
 }
 
 TEST_F(OnboardingFlowTest, TheRedDotLeavesFromAnyStepWithoutStoringAnything)

@@ -64,4 +64,12 @@ TEST(ScreenGrabberX11Test, GrabShowsTheScreenAtDevicePixels)
     EXPECT_NE(image.pixelColor(topLeft - QPoint(1, 1)), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(bottomRight - QPoint(1, 1)), QColor(Qt::blue));
     EXPECT_NE(image.pixelColor(bottomRight), QColor(Qt::blue));
+
+    // Into memory made ready beforehand, the same pixels; memory made ready
+    // and let go leaves the next grab as it was.
+    ScreenGrabber::prepareGrab(*main);
+    EXPECT_EQ(ScreenGrabber::grabDisplay(*main), image);
+    ScreenGrabber::prepareGrab(*main);
+    ScreenGrabber::releasePreparedGrab();
+    EXPECT_EQ(ScreenGrabber::grabDisplay(*main), image);
 }

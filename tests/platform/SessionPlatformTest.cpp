@@ -24,10 +24,17 @@ QProcessEnvironment environmentOf(const QStringList &variables)
     return environment;
 }
 
-// Only ":0" has an X server in these cases.
-bool onlyZeroAnswers(const QString &display)
+// Only ":0" has an X server that lets us in in these cases; the one on ":3"
+// turns us away.
+SessionPlatform::DisplayAnswer onlyZeroAnswers(const QString &display)
 {
-    return display == QLatin1String(":0");
+    using Kind = SessionPlatform::DisplayAnswer::Kind;
+    if (display == QLatin1String(":0"))
+        return { Kind::accepted };
+    if (display == QLatin1String(":3"))
+        return { Kind::refused,
+            QStringLiteral("Authorization required, but no authorization protocol specified") };
+    return { Kind::silent };
 }
 
 void check(const Case &c)
@@ -93,6 +100,10 @@ TEST(SessionPlatformTest, WithoutAnXDisplayToTalkToOneLineSaysWhatIsMissing)
         { "a display nobody answers on", { "DISPLAY=:7" }, {}, {}, {}, "none answers on \":7\" (DISPLAY)" },
         { "the command line's display does not answer", { "DISPLAY=:0" }, { "-display", ":7" }, {}, {},
             "none answers on \":7\" (-display)" },
+        // Not "none answers": one does, and says why it will not serve.
+        { "a display that refuses this user", { "DISPLAY=:3" }, {}, {}, {},
+            "the X server on \":3\" (DISPLAY) refused the connection (\"Authorization required, but no "
+            "authorization protocol specified\"): this user is not authorised on it" },
         { "Wayland without XWayland", { "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland" }, {}, {}, {},
             "Wayland session without XWayland (DISPLAY is not set)" },
         { "an empty DISPLAY is no XWayland", { "DISPLAY=", "WAYLAND_DISPLAY=wayland-0" }, {}, {}, {},

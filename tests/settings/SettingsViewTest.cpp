@@ -14,7 +14,10 @@
 #include "storage/SettingsKeys.h"
 #include "storage/UserDefaults.h"
 #include "store/SettingsManager.h"
+#include "ui/FocusRing.h"
+#include "ui/FocusRings.h"
 #include "ui/Palette.h"
+#include "ui/RingContrast.h"
 #include "ui/ToggleSwitch.h"
 
 #include <QApplication>
@@ -347,6 +350,43 @@ TEST_F(SettingsViewTest, TheKeyboardAloneReachesEveryCategoryAndControl)
     EXPECT_EQ(tabStops(5).last().toStdString(), "row Support");
     select(SettingsCategory::general);
     EXPECT_EQ(focusName().toStdString(), "item General");
+}
+
+// Opened, the window shows its first focus, on "General"; the ring stands
+// out from the selected item's accent fill, and from a switch that is on,
+// as from the window around them.
+TEST_F(SettingsViewTest, TheFirstFocusShowsAndTheRingsStandOutFromTheAccent)
+{
+    FocusRings rings;
+    SettingsView &view = openWindow();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_EQ(focusName().toStdString(), "item General");
+    ASSERT_NE(rings.shownRing(), nullptr);
+    const auto contrastAround = [this](QWidget *control) {
+        return RingContrast::at(window().grab().toImage().convertToFormat(QImage::Format_RGB32),
+            QRect(control->mapTo(&window(), QPoint()), control->size()));
+    };
+    const RingContrast item = contrastAround(view.sidebarItems().first());
+    EXPECT_EQ(item.control.rgb(), Palette::settingsAccent().rgb()) << "measured beside the selected fill";
+    EXPECT_GE(item.againstControl, 3) << item.ring.name().toStdString();
+    EXPECT_GE(item.againstAround, 3) << item.around.name().toStdString();
+
+    // On to the first switch; Space turns it on.
+    auto *toggle = control<ToggleSwitch>(QStringLiteral("Launch at Login"));
+    ASSERT_NE(toggle, nullptr);
+    for (int stop = 0; stop < 10 && QApplication::focusWidget() != toggle; ++stop)
+        tabStops(1);
+    ASSERT_EQ(QApplication::focusWidget(), toggle);
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ASSERT_TRUE(toggle->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->knobPosition() == 1; }, 5000));
+    ASSERT_NE(rings.shownRing(), nullptr);
+    EXPECT_EQ(rings.shownRing()->control(), toggle);
+    const RingContrast on = contrastAround(toggle);
+    EXPECT_EQ(on.control.rgb(), Palette::settingsAccent().rgb()) << "measured beside the track's fill";
+    EXPECT_GE(on.againstControl, 3) << on.ring.name().toStdString();
+    EXPECT_GE(on.againstAround, 3) << on.around.name().toStdString();
 }
 
 // Clicks on what takes no input (a row's text, the pane around the rows, the
