@@ -163,16 +163,16 @@ void AIManager::restoreExchange(const QList<AIResponse> &responses)
 {
     ++m_exchange;
     setIsProcessing(false);
-    if (responses.isEmpty()) {
-        setLastResponse(std::nullopt);
+    setLastResponse(responses.isEmpty() ? std::nullopt : std::optional<AIResponse>(responses.last()));
+    // As while the exchange ran: the context quotes the latest real answer,
+    // never a failure text shown in its place.
+    const auto latestAnswer = std::find_if(
+        responses.crbegin(), responses.crend(), [](const AIResponse &response) { return !response.isFailure; });
+    if (latestAnswer == responses.crend())
         setConversationContext(std::nullopt);
-    } else {
-        // The saved answers do not say which of them were failure texts, so
-        // the latest one stands for the latest successful answer.
-        const AIResponse &latest = responses.last();
-        setLastResponse(latest);
-        setConversationContext(ConversationContext { responses.first().question, latest.content, latest.timestamp });
-    }
+    else
+        setConversationContext(
+            ConversationContext { responses.first().question, latestAnswer->content, latestAnswer->timestamp });
     setResponses(responses);
 }
 
@@ -262,7 +262,7 @@ QCoro::Task<AIResponse> AIManager::runAnalysis(
     }
 
     const QDateTime now = QDateTime::currentDateTime();
-    const AIResponse record { answer, now, action, question };
+    const AIResponse record { answer, now, action, question, !answered };
     // After a reset the answer is about a screenshot the user has left: it
     // goes back to its caller but never into the next screenshot's exchange.
     if (!isCurrent())

@@ -125,8 +125,8 @@ private:
     void resetForNewScreenshot();
     // Takes up an exchange kept from before (a saved conversation reopened):
     // its answers, the latest of them, and the context its next question
-    // carries, made from its own first question and latest answer, never
-    // left from the exchange before. An analysis still running belongs to
+    // carries, made from its own first question and latest real answer (not
+    // a failure text), never left from the exchange before. An analysis still running belongs to
     // that one: as after a reset, it publishes nothing.
     void restoreExchange(const QList<AIResponse> &responses);
 

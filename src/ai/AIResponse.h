@@ -15,6 +15,9 @@ struct AIResponse
     QDateTime timestamp;
     std::optional<QuickAction> action; // absent for typed questions and follow-ups
     QString question; // as asked; a quick action's short question
+    // The content is the failure text shown in place of an answer: no
+    // context of a later question quotes it.
+    bool isFailure = false;
 
     friend bool operator==(const AIResponse &, const AIResponse &) = default;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppObjects.h"
 #include "app/GlobalHotkeyManager.h"
+#include "storage/PendingWrites.h"
 #include "app/StartupDefaultsReader.h"
 #include "onboarding/ModernOnboardingView.h"
 #include "onboarding/OnboardingManager.h"
@@ -159,7 +160,25 @@ void AppDelegate::applicationWillTerminate()
         capture.closeOverlay();
     if (ChatWindowManager &chat = m_objects.chatWindowManager(); chat.isOpen())
         chat.closeWindow();
+    // The settings window saves what it holds as it goes.
+    m_settingsWindow.closeWindow();
     GlobalHotkeyManager::shared().unregisterGlobalHotkey();
+    // Only now, with everything handed over: the last attempt at the file,
+    // and what it still refuses kept beside it for the next start.
+    m_objects.pendingWrites().finishAtQuit();
+}
+
+void AppDelegate::applicationEndsWithoutQuitting()
+{
+    CurrentConversation &current = m_objects.currentConversation();
+    if (!current.hasUnsavedAnswers()) {
+        m_objects.pendingWrites().finishAtQuit();
+        return;
+    }
+    Log::line(QStringLiteral("⚠️ Pexilo is ending without a quit (its display went away); saving the "
+                             "conversation on screen"));
+    current.save();
+    m_objects.pendingWrites().finishAtQuit();
 }
 
 void AppDelegate::showOnboardingWindow()

@@ -42,6 +42,11 @@ public:
     // that their exchange is saved, and releases the hot key.
     void applicationWillTerminate();
 
+    // The process ends without a quit (its X display went away): the
+    // conversation on screen is saved, without its windows, which can no
+    // longer be closed.
+    void applicationEndsWithoutQuitting();
+
     // Builds and shows a new onboarding window, closing any previous one.
     void showOnboardingWindow();
     // Builds and shows a new settings window, closing any previous one.

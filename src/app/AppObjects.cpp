@@ -6,6 +6,7 @@
 
 AppObjects::AppObjects(Storage &storage)
     : m_pendingSettings(storage.pendingWrites())
+    , m_storeNotices(storage.notices())
     , m_conversationManager(storage)
     , m_currentConversation(m_aiManager, m_conversationManager)
     , m_chatWindowManager(m_currentConversation, m_conversationManager)

@@ -9,6 +9,7 @@
 
 class PendingWrites;
 class Storage;
+class StoreNotices;
 
 // The application's shared objects, made once at start-up in the order in
 // which they need each other: the AI client and the store of saved
@@ -39,12 +40,17 @@ public:
     ScreenshotManager &screenshotManager() { return m_screenshotManager; }
     // What shows the keyboard focus in every window.
     FocusRings &focusRings() { return m_focusRings; }
-    // The settings that wait to be stored (the file did not take them yet).
+    // The settings that wait to be stored (the file did not take them yet),
+    // in the one queue of the writes the file refused.
     PendingWrites &pendingSettings() { return m_pendingSettings; }
+    PendingWrites &pendingWrites() { return m_pendingSettings; }
+    // What the user is to be told of the settings file.
+    StoreNotices &storeNotices() { return m_storeNotices; }
 
 private:
     FocusRings m_focusRings;
     PendingWrites &m_pendingSettings;
+    StoreNotices &m_storeNotices;
     AIManager m_aiManager;
     ConversationManager m_conversationManager;
     CurrentConversation m_currentConversation;

@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/NetworkEndpoints.h"
 #include "storage/PendingWrites.h"
+#include "storage/StoreNotices.h"
 #include "storage/SettingsKeys.h"
 #include "storage/StoreWaitLimit.h"
 #include "store/ConversationManager.h"
@@ -38,6 +39,8 @@
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -123,6 +126,7 @@ MenuBarView::MenuBarView(AppObjects &objects, AppDelegate &delegate, OnboardingM
     panel->setSpacing(0);
     panel->addLayout(header());
     panel->addWidget(unsavedNotice());
+    panel->addWidget(storeNotice());
     panel->addWidget(divider());
     panel->addLayout(captureAndRecent());
     panel->addWidget(divider());
@@ -141,6 +145,7 @@ MenuBarView::MenuBarView(AppObjects &objects, AppDelegate &delegate, OnboardingM
     observe(&m_objects.aiManager());
     observe(&m_onboardingManager);
     observe(&m_objects.pendingSettings());
+    observe(&m_objects.storeNotices());
     connect(&m_thumbnails, &ConversationThumbnails::thumbnailReady, this, &MenuBarView::showThumbnail);
 }
 
@@ -179,6 +184,18 @@ QWidget *MenuBarView::unsavedNotice()
                                        .arg(Palette::withOpacity(Palette::orange(), 0.18).name(QColor::HexArgb)));
     m_unsavedNotice->hide();
     return m_unsavedNotice;
+}
+
+QWidget *MenuBarView::storeNotice()
+{
+    m_storeNotice = new PlainLabel(QString(), Fonts::custom(Fonts::hafferRegular, 11), Palette::primaryLabel());
+    m_storeNotice->setObjectName(QStringLiteral("storeNotice"));
+    m_storeNotice->setWordWrap(true);
+    m_storeNotice->setContentsMargins(16, 6, 16, 6);
+    m_storeNotice->setStyleSheet(QStringLiteral("QLabel { background: %1; }")
+                                     .arg(Palette::withOpacity(Palette::orange(), 0.18).name(QColor::HexArgb)));
+    m_storeNotice->hide();
+    return m_storeNotice;
 }
 
 QLayout *MenuBarView::captureAndRecent()
@@ -285,6 +302,7 @@ void MenuBarView::showEvent(QShowEvent *event)
         // A save that waits, and its writing later, change the rows' marks.
         // Only then: the panel does not follow the store's list otherwise.
         ConversationManager &store = m_objects.conversationManager();
+        connect(&store, &ConversationManager::listAvailabilityChanged, this, &MenuBarView::scheduleRefresh);
         connect(&store, &ConversationManager::savedStateChanged, this, [this, &store] {
             for (auto shown = m_shownAsSaved.cbegin(); shown != m_shownAsSaved.cend(); ++shown) {
                 if (store.isSaved(shown.key()) != shown.value()) {
@@ -320,10 +338,19 @@ void MenuBarView::refresh()
     m_greeting->setVisible(!userName.isEmpty());
     m_shortcut->setVisible(m_onboardingManager.showKeyboardShortcuts());
     m_unsavedNotice->setVisible(m_objects.pendingSettings().hasUnsavedValues());
+    const QStringList notices = m_objects.storeNotices().notices();
+    // A path has no spaces to break a line at: it may break after each "/".
+    m_storeNotice->setText(notices.join(QLatin1Char('\n')).replace(QLatin1Char('/'), QStringLiteral("/\u200B")));
+    m_storeNotice->setVisible(!notices.isEmpty());
 
-    const QList<Conversation> &conversations = m_objects.conversationManager().conversations();
+    const ConversationManager &store = m_objects.conversationManager();
+    const QList<Conversation> &conversations = store.conversations();
     showRecent(conversations);
-    m_recentConversationsRow->setSubtitle(QStringLiteral("%1 saved").arg(conversations.size()));
+    // What the file holds: a save still waiting is listed, not counted.
+    const qsizetype stored = std::count_if(conversations.cbegin(), conversations.cend(),
+        [&store](const Conversation &conversation) { return store.isSaved(conversation.id()); });
+    m_recentConversationsRow->setSubtitle(store.isListUnavailable() ? QStringLiteral("Not available yet")
+                                                                    : QStringLiteral("%1 saved").arg(stored));
 }
 
 void MenuBarView::showRecent(const QList<Conversation> &conversations)
@@ -346,12 +373,16 @@ void MenuBarView::showRecent(const QList<Conversation> &conversations)
 
 QWidget *MenuBarView::emptyState()
 {
+    // A list that could not be read is not an empty one.
+    const bool unavailable = m_objects.conversationManager().isListUnavailable();
     auto *state = new QWidget;
     auto *texts = withMargins(new QVBoxLayout(state), 0, 8, 8);
-    texts->addWidget(new ElidedLabel(QStringLiteral("No recent conversations"),
+    texts->addWidget(new ElidedLabel(unavailable ? QStringLiteral("Saved conversations cannot be read yet")
+                                                 : QStringLiteral("No recent conversations"),
                          Fonts::custom(Fonts::hafferRegular, 13), Palette::secondaryLabel()),
         0, Qt::AlignHCenter);
-    texts->addWidget(new ElidedLabel(QStringLiteral("Take a screenshot to get started!"),
+    texts->addWidget(new ElidedLabel(unavailable ? QStringLiteral("Pexilo keeps trying")
+                                                 : QStringLiteral("Take a screenshot to get started!"),
                          Fonts::custom(Fonts::hafferRegular, 11), Palette::secondaryLabel()),
         0, Qt::AlignHCenter);
     return state;

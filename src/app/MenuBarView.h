@@ -87,6 +87,8 @@ private:
     QLayout *header();
     // Says that settings wait to be stored, while they do.
     QWidget *unsavedNotice();
+    // What the user is to be told of the settings file (StoreNotices).
+    QWidget *storeNotice();
     QLayout *captureAndRecent();
     QLayout *conversationsAndSettings();
     QLayout *helpAndAbout();
@@ -123,6 +125,7 @@ private:
     ElidedLabel *m_greeting = nullptr;
     ElidedLabel *m_shortcut = nullptr;
     QLabel *m_unsavedNotice = nullptr;
+    QLabel *m_storeNotice = nullptr;
     QWidget *m_recentArea = nullptr;
     MenuBarButton *m_recentConversationsRow = nullptr;
     QTimer m_refreshTimer;

@@ -20,8 +20,20 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <cstdlib>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The application while its event loop runs.
+PexiloApp *&runningApp()
+{
+    static PexiloApp *app = nullptr;
+    return app;
+}
+
+} // namespace
 
 int PexiloApp::main(int argc, char *argv[])
 {
@@ -86,16 +98,25 @@ int PexiloApp::main(int argc, char *argv[])
         break;
     }
 
-    UnixSignalWatcher signalWatcher({ SIGTERM, SIGINT });
+    // A closed terminal or an ending session hangs up: a quit like any other.
+    UnixSignalWatcher signalWatcher({ SIGTERM, SIGINT, SIGHUP });
     QObject::connect(&signalWatcher, &UnixSignalWatcher::unixSignal, &app, &QApplication::quit);
 
     PexiloApp pexilo;
+    // Qt ends the process with exit() when the X server goes away (a logout
+    // on X11): no quit, no closing windows. What is on screen is saved then.
+    runningApp() = &pexilo;
+    std::atexit([] {
+        if (PexiloApp *app = runningApp())
+            app->appDelegate().applicationEndsWithoutQuitting();
+    });
     QObject::connect(&instance, &SingleInstance::openPanelRequested, &pexilo, &PexiloApp::openMenuBarWindow);
     pexilo.appDelegate().applicationDidFinishLaunching();
     pexilo.applicationDidStart();
 
     Log::line(QStringLiteral("✅ Pexilo started"));
     const int status = QApplication::exec();
+    runningApp() = nullptr;
     Log::line(QStringLiteral("✅ Pexilo quit"));
     return status;
 }
@@ -152,6 +173,9 @@ void PexiloApp::applicationDidStart()
     // Before anything asks the store for its list, which would otherwise
     // load it on the spot.
     ConversationManager &store = m_objects.conversationManager();
+    // The one program on this store's file (SingleInstance): what another
+    // run kept on screen and could not save is this one's to save.
+    store.setRecoversOnScreen(true);
     store.loadConversationsInBackground();
     connect(&store, &ConversationManager::conversationsChanged, this, &PexiloApp::savedConversationsChanged);
 }

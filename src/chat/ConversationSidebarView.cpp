@@ -70,6 +70,8 @@ ConversationSidebarView::ConversationSidebarView(ConversationManager &conversati
 
     connect(&conversations, &ConversationManager::conversationsChanged, this,
         &ConversationSidebarView::scheduleRebuild);
+    connect(&conversations, &ConversationManager::listAvailabilityChanged, this,
+        &ConversationSidebarView::scheduleRebuild);
     // Rebuilt for a saved mark only when one of the rows shows it wrong.
     connect(&conversations, &ConversationManager::savedStateChanged, this, [this] {
         for (const ConversationGroupView *group : std::as_const(m_groups))
@@ -164,7 +166,9 @@ void ConversationSidebarView::rebuild()
 {
     m_rebuildScheduled = false;
     const QList<ConversationRowView *> oldRows = rows();
-    m_count->setText(ChatTexts::savedCountText(m_conversations.conversations().size()));
+    m_count->setText(m_conversations.isListUnavailable()
+            ? QStringLiteral("Not available yet")
+            : ChatTexts::savedCountText(m_conversations.conversations().size()));
     m_groups.clear();
     m_placeholder = nullptr;
 
@@ -193,7 +197,10 @@ void ConversationSidebarView::rebuild()
         placeholder->setSpacing(12);
         placeholder->addWidget(
             new SymbolImage(QStringLiteral("tray"), Palette::tertiaryLabel(), 32, 32), 0, Qt::AlignHCenter);
-        auto *text = new PlainLabel(QStringLiteral("No conversations yet"),
+        // A list that could not be read is not an empty one.
+        auto *text = new PlainLabel(m_conversations.isListUnavailable()
+                ? QStringLiteral("Saved conversations cannot be read yet")
+                : QStringLiteral("No conversations yet"),
             Fonts::custom(QString::fromLatin1(Fonts::hafferRegular), 14), Palette::secondaryLabel());
         placeholder->addWidget(text, 0, Qt::AlignHCenter);
         stack->addWidget(m_placeholder);

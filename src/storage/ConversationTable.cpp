@@ -222,8 +222,8 @@ bool ConversationTable::setThumbnail(const QString &id, const QByteArray &png, Q
     return true;
 }
 
-std::optional<qsizetype> ConversationTable::write(
-    const QList<ConversationRow> &rows, const QStringList &removedIds, QString *error)
+std::optional<qsizetype> ConversationTable::write(const QList<ConversationRow> &rows,
+    const QStringList &removedIds, const std::optional<OnScreen> &onScreen, QString *error)
 {
     const std::unique_lock<QMutex> lock = access(error);
     if (!lock.owns_lock())
@@ -275,6 +275,23 @@ std::optional<qsizetype> ConversationTable::write(
                 removeThumbnail.bindText(1, thumbnailKey(id));
                 if (sqlite3_step(remove.get()) != SQLITE_DONE
                     || sqlite3_step(removeThumbnail.get()) != SQLITE_DONE)
+                    return failed();
+            }
+        }
+        if (onScreen) {
+            // What it held goes, erased like a deleted conversation.
+            SqliteStatement clear(db, "DELETE FROM on_screen");
+            if (!clear || sqlite3_step(clear.get()) != SQLITE_DONE)
+                return failed();
+            erased = erased || sqlite3_changes(db) > 0;
+            if (const ConversationRow *row = onScreen->has_value() ? &**onScreen : nullptr) {
+                SqliteStatement keep(db, "INSERT INTO on_screen(id, record, screenshot) VALUES(?1, ?2, ?3)");
+                if (!keep)
+                    return failed();
+                keep.bindText(1, row->id);
+                keep.bindBytes(2, row->record);
+                keep.bindBytes(3, row->screenshot);
+                if (sqlite3_step(keep.get()) != SQLITE_DONE)
                     return failed();
             }
         }
@@ -459,4 +476,45 @@ std::optional<bool> ConversationTable::writeImport(
             return std::nullopt;
     }
     return true;
+}
+
+std::optional<ConversationTable::OnScreen> ConversationTable::onScreen(QString *error)
+{
+    const std::unique_lock<QMutex> lock = access(error);
+    if (!lock.owns_lock())
+        return std::nullopt;
+    SqliteStatement select(m_connection.handle(), "SELECT id, record, screenshot FROM on_screen LIMIT 1");
+    if (!select) {
+        fail(error);
+        return std::nullopt;
+    }
+    const int step = sqlite3_step(select.get());
+    if (step == SQLITE_DONE)
+        return OnScreen();
+    if (step != SQLITE_ROW) {
+        fail(error);
+        return std::nullopt;
+    }
+    sqlite3_stmt *row = select.get();
+    ConversationRow kept;
+    kept.id = QString::fromUtf8(
+        reinterpret_cast<const char *>(sqlite3_column_text(row, 0)), sqlite3_column_bytes(row, 0));
+    kept.record = QByteArray(static_cast<const char *>(sqlite3_column_blob(row, 1)), sqlite3_column_bytes(row, 1));
+    if (sqlite3_column_type(row, 2) != SQLITE_NULL) {
+        kept.screenshot
+            = QByteArray(static_cast<const char *>(sqlite3_column_blob(row, 2)), sqlite3_column_bytes(row, 2));
+        kept.hasScreenshot = true;
+    }
+    return OnScreen(kept);
+}
+
+std::optional<ConversationTable::OnScreen> ConversationTable::recoverOnScreen(QString *error)
+{
+    const std::optional<OnScreen> kept = onScreen(error);
+    if (!kept || !*kept)
+        return kept;
+    // The same write as a save's, which keeps nothing on screen any more.
+    if (!write({ **kept }, {}, OnScreen(), error))
+        return std::nullopt;
+    return kept;
 }

@@ -69,12 +69,34 @@ public:
     bool setThumbnail(const QString &id, const QByteArray &png, QString *error = nullptr);
     static QString thumbnailKey(const QString &id);
 
+    // The conversation on screen, kept in the file beside the saved ones from
+    // its first answer until it is saved, so that no end of the program
+    // (a crash, a kill, a lost display) loses what was shown:
+    //   on_screen(id TEXT PRIMARY KEY NOT NULL, record BLOB NOT NULL, screenshot BLOB)
+    // It holds one row at most, in the form of a saved conversation's: the id
+    // of the saved conversation it continues, or one of its own. A change of
+    // it: the row to keep (replacing any), or none to keep nothing.
+    using OnScreen = std::optional<ConversationRow>;
+
     // Writes the rows and deletes the rows with these ids (with their
-    // pictures), in one transaction: a row without a position goes in front
-    // of every row stored when it is new and keeps its place when it is
-    // stored already. Gives the number of rows stored afterwards.
+    // pictures), and changes what is kept on screen when told, in one
+    // transaction: a row without a position goes in front of every row
+    // stored when it is new and keeps its place when it is stored already.
+    // Gives the number of rows stored afterwards.
+    std::optional<qsizetype> write(const QList<ConversationRow> &rows, const QStringList &removedIds,
+        const std::optional<OnScreen> &onScreen, QString *error = nullptr);
     std::optional<qsizetype> write(
-        const QList<ConversationRow> &rows, const QStringList &removedIds, QString *error = nullptr);
+        const QList<ConversationRow> &rows, const QStringList &removedIds, QString *error = nullptr)
+    {
+        return write(rows, removedIds, std::nullopt, error);
+    }
+    // What is kept on screen; absent when it cannot be read.
+    std::optional<OnScreen> onScreen(QString *error = nullptr);
+    // Saves what a program that ended before it saved it kept on screen: as
+    // the row of the same id, where that stands, or in front of every row.
+    // Gives what it saved (none when nothing was kept); absent when the
+    // file could not be read or written.
+    std::optional<OnScreen> recoverOnScreen(QString *error = nullptr);
 
     // Writes the row, replacing a row with the same id; a row without a
     // position goes in front of every row stored. Gives the position written.

@@ -2,15 +2,19 @@
 
 #include "ConversationTable.h"
 #include "Storage.h"
+#include "StoreNotices.h"
 #include "StoreWaitLimit.h"
 #include "UserDefaults.h"
 #include "platform/Log.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -36,15 +40,19 @@ PendingWrites &PendingWrites::standard()
     return Storage::standard().pendingWrites();
 }
 
-PendingWrites::PendingWrites(
-    UserDefaults &defaults, std::shared_ptr<ConversationTable> conversations, QObject *parent)
+PendingWrites::PendingWrites(UserDefaults &defaults, std::shared_ptr<ConversationTable> conversations,
+    StoreNotices *notices, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_conversations(std::move(conversations))
+    , m_notices(notices)
     , m_retry([this] { return retry(); }, this) // a child: it moves with this object
 {
-    QMutexLocker locker(&registryLock());
-    registry().insert(&defaults, this);
+    {
+        QMutexLocker locker(&registryLock());
+        registry().insert(&defaults, this);
+    }
+    readLeftAtQuit();
 }
 
 PendingWrites::~PendingWrites()
@@ -90,7 +98,7 @@ bool PendingWrites::setObjects(const QList<std::pair<QString, QVariant>> &values
 
     // Values that wait for a retry are written by it; rows that wait for
     // one are no reason to keep these from the file.
-    if (!hadUnsaved || !m_retry.isScheduled() || m_retry.isQuitting()) {
+    if (!hadUnsaved || !m_retry.isScheduled() || m_quitting) {
         if (writeWaitingValues())
             cancelRetryWhenDone();
         else
@@ -106,10 +114,8 @@ bool PendingWrites::retry()
     const bool hadUnsaved = hasUnsavedValues();
     bool written = writeWaitingValues();
     settle(hadUnsaved);
-    // At quit no retry follows: the file may be waited for as long as any
-    // other write would.
     if (hasWaitingRows())
-        written = writeRows(m_retry.isQuitting() ? StoreWaitLimit::defaultWait : rowsWriteWait) && written;
+        written = writeRows(rowsWriteWait) && written;
     return written;
 }
 
@@ -124,10 +130,9 @@ bool PendingWrites::writeWaitingValues()
         return true;
 
     // The GUI thread waits for a file that another program holds no longer
-    // than a moment: what is not written then waits for the next retry. At
-    // quit no retry follows, and what is not written is lost, so the last
-    // attempt waits as long as any other call of the store.
-    const StoreWaitLimit wait(m_retry.isQuitting() ? StoreWaitLimit::defaultWait : settingsWriteWait);
+    // than a moment: what is not written then waits for the next retry (or,
+    // at quit, for the next start; finishAtQuit sets the limit).
+    const StoreWaitLimit wait(m_quitting ? quitWait : settingsWriteWait);
 
     // The store does not replace a value that it failed to read before (it
     // might be taken for one that a caller assumed); these are the user's
@@ -156,9 +161,8 @@ bool PendingWrites::writeWaitingValues()
         }
         write.waiting.removeIf([&notWritten](const QString &key) { return !notWritten.contains(key); });
     }
-    if (!notWritten.isEmpty() && m_retry.isQuitting())
-        Log::line(QStringLiteral("❌ Settings not saved before quitting: %1")
-                      .arg(notWritten.join(QLatin1String(", "))));
+    if (notWritten.size() < values.size())
+        updateLeftAtQuit();
     return notWritten.isEmpty();
 }
 
@@ -226,14 +230,20 @@ bool PendingWrites::isRowWaiting(const QUuid &conversation) const
 
 bool PendingWrites::hasWaitingRows() const
 {
-    return !m_rows.isEmpty() || !m_removals.isEmpty();
+    return !m_rows.isEmpty() || !m_removals.isEmpty() || m_onScreen.has_value();
 }
 
 void PendingWrites::dropRows()
 {
     m_rows.clear();
     m_removals.clear();
+    m_onScreen.reset();
     cancelRetryWhenDone();
+}
+
+void PendingWrites::queueOnScreen(const ConversationTable::OnScreen &onScreen)
+{
+    m_onScreen = onScreen;
 }
 
 bool PendingWrites::writeRows(std::chrono::milliseconds wait)
@@ -249,11 +259,13 @@ bool PendingWrites::writeRows(std::chrono::milliseconds wait)
     for (const WaitingRow &pending : written)
         rows.append(pending.row);
 
+    const std::optional<ConversationTable::OnScreen> onScreen = m_onScreen;
+
     QString error;
     std::optional<qsizetype> stored;
     {
         const StoreWaitLimit limit(wait);
-        stored = m_conversations->write(rows, removals, &error);
+        stored = m_conversations->write(rows, removals, onScreen, &error);
     }
     if (!stored) {
         m_retry.schedule();
@@ -262,7 +274,181 @@ bool PendingWrites::writeRows(std::chrono::milliseconds wait)
     }
     m_rows.clear();
     m_removals.clear();
+    m_onScreen.reset();
     cancelRetryWhenDone();
     Q_EMIT rowsWritten(*stored, written);
     return true;
+}
+
+QString PendingWrites::leftAtQuitPath() const
+{
+    return WritesLeftAtQuit::pathFor(m_defaults.path());
+}
+
+WritesLeftAtQuit::Contents PendingWrites::waiting() const
+{
+    WritesLeftAtQuit::Contents contents;
+    {
+        QMutexLocker locker(&registryLock());
+        contents.settings = m_unsaved;
+    }
+    {
+        QMutexLocker locker(&m_leftLock);
+        contents.rows = m_leftConversations.rows;
+        contents.removals = m_leftConversations.removals;
+        contents.onScreen = m_leftConversations.onScreen;
+    }
+    for (const WaitingRow &pending : m_rows)
+        contents.rows.append(pending.row);
+    contents.removals += m_removals;
+    if (m_onScreen)
+        contents.onScreen = m_onScreen;
+    return contents;
+}
+
+bool PendingWrites::finishAtQuit()
+{
+    m_quitting = true;
+    m_retry.cancel();
+    const auto deadline = std::chrono::steady_clock::now() + quitWait;
+    const auto remaining = [&deadline] {
+        return std::max(std::chrono::milliseconds(0),
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+    };
+    const bool hadUnsaved = hasUnsavedValues();
+    writeWaitingValues();
+    settle(hadUnsaved);
+    if (hasWaitingRows())
+        writeRows(remaining());
+    m_retry.cancel();
+
+    const WritesLeftAtQuit::Contents left = waiting();
+    const QString path = leftAtQuitPath();
+    QString error;
+    const bool kept = WritesLeftAtQuit::write(path, left, &error);
+    m_quitting = false;
+    if (left.isEmpty())
+        return true;
+    // Kept where the next start finds them: the rows are written from the
+    // file now, not again from here.
+    m_rows.clear();
+    m_removals.clear();
+    m_onScreen.reset();
+    {
+        QMutexLocker locker(&m_leftLock);
+        m_leftConversations = {};
+        m_leftFileKept = kept;
+    }
+    QStringList keys;
+    for (const auto &entry : left.settings)
+        keys.append(entry.first);
+    const QString what = QStringLiteral("%1 settings (%2) and %3 conversation changes")
+                             .arg(left.settings.size())
+                             .arg(keys.join(QLatin1String(", ")))
+                             .arg(left.rows.size() + left.removals.size() + (left.onScreen ? 1 : 0));
+    if (kept)
+        Log::line(QStringLiteral("⚠️ The settings file did not take %1 before quitting; they are kept in %2 "
+                                 "and stored at the next start")
+                      .arg(what, path));
+    else
+        Log::line(QStringLiteral("❌ The settings file did not take %1 before quitting, and they could not be "
+                                 "kept in %2 either (%3): they are lost")
+                      .arg(what, path, error));
+    return false;
+}
+
+void PendingWrites::readLeftAtQuit()
+{
+    const QString path = leftAtQuitPath();
+    QString error;
+    const std::optional<WritesLeftAtQuit::Contents> left = WritesLeftAtQuit::read(path, &error);
+    if (!left) {
+        // Kept for the user to look at; never read again as if it were new.
+        const QString aside = path + QStringLiteral(".unreadable-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QFile::rename(path, aside);
+        Log::line(QStringLiteral("❌ What the last quit left in %1 could not be read (%2); it was moved to %3")
+                      .arg(path, error, aside));
+        return;
+    }
+    if (left->isEmpty())
+        return;
+    Log::line(QStringLiteral("📂 Found %1 settings and %2 conversation changes that the settings file did not "
+                             "take at the last quit, in %3; storing them")
+                  .arg(left->settings.size())
+                  .arg(left->rows.size() + left->removals.size() + (left->onScreen ? 1 : 0))
+                  .arg(path));
+    {
+        QMutexLocker locker(&registryLock());
+        // What was set since (nothing, at the start) stays newer.
+        for (const auto &[key, value] : left->settings) {
+            if (std::none_of(m_unsaved.cbegin(), m_unsaved.cend(),
+                    [&key](const auto &entry) { return entry.first == key; }))
+                m_unsaved.append({ key, value });
+        }
+    }
+    {
+        QMutexLocker locker(&m_leftLock);
+        m_leftConversations.rows = left->rows;
+        m_leftConversations.removals = left->removals;
+        m_leftConversations.onScreen = left->onScreen;
+        m_leftFileKept = true;
+    }
+    if (m_notices)
+        m_notices->set(StoreNotices::Kind::WritesLeftAtQuit,
+            QStringLiteral("⚠️ Changes that the settings file did not take when Pexilo last quit are kept in %1 "
+                           "and stored as soon as the file takes them.")
+                .arg(path));
+    if (!left->settings.isEmpty())
+        m_retry.schedule();
+}
+
+void PendingWrites::updateLeftAtQuit()
+{
+    {
+        QMutexLocker locker(&m_leftLock);
+        if (!m_leftFileKept)
+            return;
+    }
+    // Only what came from the file and still waits, and what was set since:
+    // nothing that is stored.
+    WritesLeftAtQuit::Contents still;
+    {
+        QMutexLocker locker(&registryLock());
+        still.settings = m_unsaved;
+    }
+    QMutexLocker locker(&m_leftLock);
+    still.rows = m_leftConversations.rows;
+    still.removals = m_leftConversations.removals;
+    still.onScreen = m_leftConversations.onScreen;
+    QString error;
+    if (WritesLeftAtQuit::write(leftAtQuitPath(), still, &error) && still.isEmpty()) {
+        m_leftFileKept = false;
+        if (m_notices)
+            m_notices->clear(StoreNotices::Kind::WritesLeftAtQuit);
+    }
+}
+
+WritesLeftAtQuit::Contents PendingWrites::takeLeftConversations()
+{
+    QMutexLocker locker(&m_leftLock);
+    WritesLeftAtQuit::Contents taken;
+    taken.rows = std::exchange(m_leftConversations.rows, {});
+    taken.removals = std::exchange(m_leftConversations.removals, {});
+    taken.onScreen = std::exchange(m_leftConversations.onScreen, std::nullopt);
+    return taken;
+}
+
+void PendingWrites::returnLeftConversations(const WritesLeftAtQuit::Contents &contents)
+{
+    QMutexLocker locker(&m_leftLock);
+    m_leftConversations.rows = contents.rows + m_leftConversations.rows;
+    m_leftConversations.removals = contents.removals + m_leftConversations.removals;
+    if (!m_leftConversations.onScreen)
+        m_leftConversations.onScreen = contents.onScreen;
+}
+
+void PendingWrites::leftConversationsWritten()
+{
+    updateLeftAtQuit();
 }

@@ -3,8 +3,10 @@
 #include "ConversationRow.h"
 #include "StoreWaitLimit.h"
 #include "WriteRetry.h"
+#include "WritesLeftAtQuit.h"
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,7 @@
 #include <optional>
 #include <utility>
 
-class ConversationTable;
+class StoreNotices;
 class UserDefaults;
 
 // The writes that the settings file did not take (another program holds it,
@@ -38,10 +40,18 @@ class UserDefaults;
 // holds, also when an earlier read of that key failed.
 //
 // Conversations: the rows of saves and the deletions of rows wait together,
-// a newer row of a conversation in the place of an older one, and are
-// written together in one transaction of the table. Who queues them (the
+// a newer row of a conversation in the place of an older one, with what is
+// to be kept on screen (ConversationTable::OnScreen), and are written
+// together in one transaction of the table. Who queues them (the
 // conversation store) hears of each write through rowsWritten or
 // rowsFailed.
+//
+// At quit (finishAtQuit), once the application has handed over what its
+// windows hold, everything that waits gets one last attempt of at most a
+// second; what the file still refuses then goes into a file of its own
+// beside it (WritesLeftAtQuit), which the next start reads back: its
+// settings wait here again, and its conversations are for the next load of
+// the list (takeLeftConversations), which writes them before it reads.
 //
 // Writes come from the GUI thread, where this object lives, and wait for a
 // busy file no longer than `settingsWriteWait` or `rowsWriteWait` (except
@@ -67,12 +77,15 @@ public:
     // thread waits for a file that another program holds.
     static constexpr std::chrono::milliseconds settingsWriteWait = StoreWaitLimit::guiThreadLimit;
     static constexpr std::chrono::milliseconds rowsWriteWait { 40 };
+    // The longest the last attempt at quit waits for the file, in all.
+    static constexpr std::chrono::milliseconds quitWait { 1000 };
 
     // Storage::standard()'s.
     static PendingWrites &standard();
     // Writes wait for these, which must outlive them; one per store.
-    PendingWrites(
-        UserDefaults &defaults, std::shared_ptr<ConversationTable> conversations, QObject *parent = nullptr);
+    // What is left from the last quit is told to `notices`, when given.
+    PendingWrites(UserDefaults &defaults, std::shared_ptr<ConversationTable> conversations,
+        StoreNotices *notices = nullptr, QObject *parent = nullptr);
     ~PendingWrites() override;
 
     // A value given for the store and not stored yet; nothing when there is
@@ -110,6 +123,25 @@ public:
     bool writeRows(std::chrono::milliseconds wait);
     // Drops every waiting row and deletion, unwritten: their owner goes.
     void dropRows();
+    // Keeps this row as the conversation on screen (none: nothing), written
+    // with the next write of rows.
+    void queueOnScreen(const ConversationTable::OnScreen &onScreen);
+
+    // The last attempt, at quit, at storing everything that waits, within
+    // `quitWait` in all; what is left is kept beside the file for the next
+    // start, and said in the log. True when nothing is left.
+    bool finishAtQuit();
+    // Where what the file refused at quit is kept (WritesLeftAtQuit).
+    QString leftAtQuitPath() const;
+
+    // The conversations' writes left from the last quit, for the load of
+    // the list to write before it reads (from any thread); empty when there
+    // are none, or another load has taken them.
+    WritesLeftAtQuit::Contents takeLeftConversations();
+    // The load could not write them: they wait for the next one.
+    void returnLeftConversations(const WritesLeftAtQuit::Contents &contents);
+    // The load wrote them.
+    void leftConversationsWritten();
 
 Q_SIGNALS:
     // Some values began to wait, or the last waiting ones were stored.
@@ -138,13 +170,29 @@ private:
     void settle(bool hadUnsaved);
     // Something was written: no retry is due when nothing waits any more.
     void cancelRetryWhenDone();
+    // Reads back what the last quit left, if anything.
+    void readLeftAtQuit();
+    // Writes into the file beside the store what of it still waits; removes
+    // it when nothing does. Only while there is such a file.
+    void updateLeftAtQuit();
+    // The writes that wait now, with the conversations left from before.
+    WritesLeftAtQuit::Contents waiting() const;
 
     UserDefaults &m_defaults;
     const std::shared_ptr<ConversationTable> m_conversations;
+    StoreNotices *const m_notices;
     // Guarded by the registry's lock, which unsavedValue takes.
     QList<std::pair<QString, QVariant>> m_unsaved;
     QList<Write> m_writes;
     QList<WaitingRow> m_rows;
     QStringList m_removals;
+    std::optional<ConversationTable::OnScreen> m_onScreen;
+    // Whether the last attempt, at quit, is under way.
+    bool m_quitting = false;
     WriteRetry m_retry;
+    // The conversations left from the last quit, until a load writes them,
+    // and whether the file beside the store is there.
+    mutable QMutex m_leftLock;
+    WritesLeftAtQuit::Contents m_leftConversations;
+    bool m_leftFileKept = false;
 };

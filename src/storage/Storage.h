@@ -6,6 +6,7 @@
 
 class ConversationTable;
 class PendingWrites;
+class StoreNotices;
 class StoreFile;
 class UserDefaults;
 
@@ -30,8 +31,12 @@ public:
     // Shared with whoever reads screenshots from it later.
     const std::shared_ptr<ConversationTable> &conversationTable() { return m_conversationTable; }
     PendingWrites &pendingWrites() { return *m_pendingWrites; }
+    // What the user is to be told of the file, besides the log.
+    StoreNotices &notices() { return *m_notices; }
 
 private:
+    // First made, last to go: everything below tells it.
+    const std::unique_ptr<StoreNotices> m_notices;
     const std::shared_ptr<StoreFile> m_file;
     const std::unique_ptr<UserDefaults> m_defaults;
     const std::shared_ptr<ConversationTable> m_conversationTable;

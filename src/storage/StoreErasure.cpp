@@ -39,7 +39,7 @@ void StoreErasure::noteIncomplete(const QString &reason)
         m_pending = true;
         Log::line(
             QStringLiteral("⚠️ The settings store %1 could not empty its log (%2): what was deleted or "
-                           "replaced may stay readable in %1-wal until it does; trying again")
+                           "replaced may stay readable in %1 and %1-wal until it does; trying again")
                 .arg(m_path, reason));
     }
     if (m_retryRunning)

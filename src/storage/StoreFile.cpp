@@ -58,11 +58,17 @@ bool StoreFile::ensureOpen()
             // started only when a second look finds the same.
             m_connection.close();
             state = openDatabase(&failure);
+            QString notice;
             if (state == StoreRepair::State::Unusable
-                && StoreRepair::replaceUnusableFile(m_connection, m_path, failure.reason))
+                && StoreRepair::replaceUnusableFile(m_connection, m_path, failure.reason,
+                    m_rowsBeforeRepair.value_or(StoreSalvage::RowCounts {}), &notice)) {
+                if (m_noticeSink)
+                    m_noticeSink(notice);
                 state = openDatabase(&failure);
+            }
         }
         if (state == StoreRepair::State::Usable) {
+            m_rowsBeforeRepair.reset();
             m_openFailure.clear();
             m_openFailedBusy = false;
             return true;
@@ -100,7 +106,7 @@ StoreRepair::State StoreFile::openDatabase(StoreFailure *failure)
     // whose deletion must erase them, are written with "ON" (ConversationTable).
     m_connection.execute("PRAGMA secure_delete = FAST");
 
-    const StoreRepair::State state = StoreRepair::check(m_connection, m_path, &failure->reason);
+    const StoreRepair::State state = StoreRepair::check(m_connection, m_path, &failure->reason, &m_rowsBeforeRepair);
     if (state != StoreRepair::State::Usable)
         return failed(state);
 

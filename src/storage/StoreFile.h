@@ -4,11 +4,14 @@
 #include "StoreErasure.h"
 #include "StoreFailure.h"
 #include "StoreRepair.h"
+#include "StoreSalvage.h"
 
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <mutex>
+#include <optional>
 
 // The settings file, one SQLite file that holds the user defaults
 // (UserDefaults) and the saved conversations (ConversationTable), with the
@@ -74,6 +77,10 @@ public:
     // tries it again.
     bool isErasePending() const { return m_erasure.isPending(); }
 
+    // Hears what the user is to be told of the file (a damaged one set
+    // aside), on the thread that opens it.
+    void setNoticeSink(std::function<void(const QString &)> sink) { m_noticeSink = std::move(sink); }
+
 private:
     StoreRepair::State openDatabase(StoreFailure *failure);
     // Deletes the pictures kept for conversations that are gone, and
@@ -84,9 +91,13 @@ private:
 
     const QString m_path;
     StoreConnection m_connection;
+    // The rows of a damaged file as counted before its repair, kept until
+    // the file is usable (repaired, or replaced by its salvage).
+    std::optional<StoreSalvage::RowCounts> m_rowsBeforeRepair;
     // The reason the last open failed, so that each reason is logged once.
     QString m_openFailure;
     bool m_openFailedBusy = false;
+    std::function<void(const QString &)> m_noticeSink;
     // Last, so that its thread has ended before the connection closes.
     StoreErasure m_erasure;
 };

@@ -39,8 +39,8 @@ StoreRepair::State StoreRepair::stateAfterFailure(const StoreConnection &connect
     return State::Unusable;
 }
 
-StoreRepair::State StoreRepair::check(
-    const StoreConnection &connection, const QString &path, QString *failure)
+StoreRepair::State StoreRepair::check(const StoreConnection &connection, const QString &path, QString *failure,
+    std::optional<StoreSalvage::RowCounts> *rowsBefore)
 {
     // A file that opens may still be damaged: repaired where SQLite can (a
     // damaged index is built again from its table), it is used as it is.
@@ -58,6 +58,10 @@ StoreRepair::State StoreRepair::check(
         *failure = finding;
         return State::Failed;
     }
+    // Counted while the indexes still name the rows that damaged pages of
+    // their tables hide; the rebuild below makes them from the tables.
+    if (!*rowsBefore)
+        *rowsBefore = StoreSalvage::countRows(connection.handle());
     if (!connection.execute("REINDEX")) {
         const State state = stateAfterFailure(connection, failure);
         if (state == State::Unusable)
@@ -101,13 +105,13 @@ QString StoreRepair::pathAside(const QString &path)
     return aside;
 }
 
-bool StoreRepair::replaceUnusableFile(
-    StoreConnection &connection, const QString &path, const QString &problem)
+bool StoreRepair::replaceUnusableFile(StoreConnection &connection, const QString &path, const QString &problem,
+    const StoreSalvage::RowCounts &rowsBefore, QString *notice)
 {
     const QString fresh = path + QLatin1String(".salvage");
     QString error;
     const std::optional<StoreSalvage::Outcome> salvaged
-        = StoreSalvage::copyReadableRows(connection.handle(), fresh, &error);
+        = StoreSalvage::copyReadableRows(connection.handle(), fresh, rowsBefore, &error);
     connection.close();
     if (!salvaged) {
         Log::line(
@@ -147,8 +151,16 @@ bool StoreRepair::replaceUnusableFile(
             "⚠️ The settings store %1 could not be read (%2); it was moved to %3 and a new "
             "one started")
                       .arg(path, problem, aside));
+        *notice = QStringLiteral("⚠️ The settings file could not be read. It is kept as %1, and Pexilo started "
+                                 "a new one: your settings and conversations start afresh.")
+                      .arg(aside);
         return true;
     }
+    *notice = QStringLiteral("⚠️ The settings file was damaged. It is kept as %1, and Pexilo started a new one "
+                             "with what could be read; %2 conversations and %3 settings could not be.")
+                  .arg(aside)
+                  .arg(outcome.conversationsLost)
+                  .arg(outcome.settingsLost);
     QString line
         = QStringLiteral("⚠️ The settings store %1 could not be used as it was (%2); it was moved to %3 "
                          "and a new one started with what could still be read: %4 settings and %5 "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StoreSalvage.h"
+
 #include <QString>
 
 #include <optional>
@@ -26,8 +28,10 @@ public:
     };
 
     // Checks the file open on the connection, repairing what SQLite can;
-    // the reason when it is not usable.
-    static State check(const StoreConnection &connection, const QString &path, QString *failure);
+    // the reason when it is not usable. A damaged file's rows are counted
+    // into `rowsBefore` before anything is repaired, unless it holds a count.
+    static State check(const StoreConnection &connection, const QString &path, QString *failure,
+        std::optional<StoreSalvage::RowCounts> *rowsBefore);
     // What the last failure of the connection says of the file; the reason.
     static State stateAfterFailure(const StoreConnection &connection, QString *failure);
 
@@ -35,7 +39,11 @@ public:
     // one, which is open on the connection (and closed on return), and moves
     // that one aside as `path`.unreadable-<UTC time>. False when the new
     // file could not be made; the old one then stays where it is.
-    static bool replaceUnusableFile(StoreConnection &connection, const QString &path, const QString &problem);
+    // The rows counted before any repair say how many a salvage may lose.
+    // `notice` gets what the user is told besides the log: where the old
+    // file is kept, and what could not be read.
+    static bool replaceUnusableFile(StoreConnection &connection, const QString &path, const QString &problem,
+        const StoreSalvage::RowCounts &rowsBefore, QString *notice);
 
 private:
     static std::optional<QString> checkIntegrity(const StoreConnection &connection);

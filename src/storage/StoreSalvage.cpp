@@ -36,23 +36,22 @@ bool collectRowids(sqlite3 *db, const QByteArray &sql, QSet<qint64> *rowids)
 }
 
 // Every row id of the table that can still be found: those of a scan of the
-// table itself, which stops at a damaged page, and, when it stops, those its
-// indexes hold, which also name the rows on and beyond that page. Absent
-// when no row could be found and neither source could be read to its end.
+// table itself, and those its indexes hold. A scan stops at a damaged page,
+// or ends early without a word where a damaged interior page leaves a part
+// of the table out; the indexes also name the rows there, which then count
+// as lost. Absent when no row could be found and no source could be read to
+// its end.
 std::optional<QList<qint64>> rowidsOf(sqlite3 *db, const QByteArray &table)
 {
     QSet<qint64> rowids;
     bool complete = collectRowids(db, "SELECT rowid FROM main." + table + " NOT INDEXED", &rowids);
-    if (!complete) {
-        QList<QByteArray> indexes;
-        SqliteStatement list(db, "PRAGMA main.index_list(" + table + ")");
-        while (list && sqlite3_step(list.get()) == SQLITE_ROW)
-            indexes.append(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 1)));
-        for (const QByteArray &index : std::as_const(indexes)) {
-            if (collectRowids(
-                    db, "SELECT rowid FROM main." + table + " INDEXED BY " + quoted(index), &rowids))
-                complete = true;
-        }
+    QList<QByteArray> indexes;
+    SqliteStatement list(db, "PRAGMA main.index_list(" + table + ")");
+    while (list && sqlite3_step(list.get()) == SQLITE_ROW)
+        indexes.append(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 1)));
+    for (const QByteArray &index : std::as_const(indexes)) {
+        if (collectRowids(db, "SELECT rowid FROM main." + table + " INDEXED BY " + quoted(index), &rowids))
+            complete = true;
     }
     if (rowids.isEmpty() && !complete)
         return std::nullopt;
@@ -63,10 +62,34 @@ std::optional<QList<qint64>> rowidsOf(sqlite3 *db, const QByteArray &table)
     return sorted;
 }
 
+// The row count that the table or one of its indexes gives, the largest;
+// sources that cannot be read to their end count what they gave.
+int largestCount(sqlite3 *db, const QByteArray &table)
+{
+    QList<QByteArray> sources { "NOT INDEXED" };
+    SqliteStatement list(db, "PRAGMA main.index_list(" + table + ")");
+    while (list && sqlite3_step(list.get()) == SQLITE_ROW)
+        sources.append("INDEXED BY " + quoted(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 1))));
+    int largest = 0;
+    for (const QByteArray &source : std::as_const(sources)) {
+        SqliteStatement rows(db, "SELECT rowid FROM main." + table + " " + source);
+        int count = 0;
+        while (rows && sqlite3_step(rows.get()) == SQLITE_ROW)
+            ++count;
+        largest = std::max(largest, count);
+    }
+    return largest;
+}
+
 } // namespace
 
+StoreSalvage::RowCounts StoreSalvage::countRows(sqlite3 *db)
+{
+    return { largestCount(db, "defaults"), largestCount(db, "conversations") };
+}
+
 std::optional<StoreSalvage::Outcome> StoreSalvage::copyReadableRows(
-    sqlite3 *damaged, const QString &newPath, QString *error)
+    sqlite3 *damaged, const QString &newPath, const RowCounts &before, QString *error)
 {
     const QByteArray nativePath = QFile::encodeName(newPath);
     for (const char *leftOver : { "", "-journal" })
@@ -98,9 +121,15 @@ std::optional<StoreSalvage::Outcome> StoreSalvage::copyReadableRows(
         return failed();
     for (const StoreSchema::Table &table : StoreSchema::tables()) {
         const QByteArray name(table.name);
-        const bool isDefaults = name == "defaults";
-        int &kept = isDefaults ? outcome.settingsKept : outcome.conversationsKept;
-        int &lost = isDefaults ? outcome.settingsLost : outcome.conversationsLost;
+        // The conversation on screen, not saved yet, is copied too, and
+        // counted with neither.
+        int uncounted = 0;
+        int &kept = name == "defaults" ? outcome.settingsKept
+            : name == "conversations"  ? outcome.conversationsKept
+                                       : uncounted;
+        int &lost = name == "defaults" ? outcome.settingsLost
+            : name == "conversations"  ? outcome.conversationsLost
+                                       : uncounted;
 
         QByteArray columns;
         QByteArray parameters;
@@ -136,8 +165,8 @@ std::optional<StoreSalvage::Outcome> StoreSalvage::copyReadableRows(
             sqlite3_reset(read.get());
             sqlite3_bind_int64(read.get(), 1, rowid);
             const int step = sqlite3_step(read.get());
-            if (step == SQLITE_DONE)
-                continue; // an index naming a row that is not there
+            // A row that an index names and the table cannot find was on a
+            // page that is lost.
             if (step != SQLITE_ROW) {
                 ++lost;
                 continue;
@@ -158,5 +187,7 @@ std::optional<StoreSalvage::Outcome> StoreSalvage::copyReadableRows(
     if (!copy.commit())
         return failed();
     fresh.close();
+    outcome.settingsLost = std::max(outcome.settingsLost, before.settings - outcome.settingsKept);
+    outcome.conversationsLost = std::max(outcome.conversationsLost, before.conversations - outcome.conversationsKept);
     return outcome;
 }

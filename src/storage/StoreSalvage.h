@@ -25,9 +25,22 @@ public:
         bool unreadable = false;
     };
 
+    // How many rows each of the file's own tables holds, by the count of
+    // whichever source (the table, or one of its indexes) knows the most:
+    // the number a salvage measures what it kept against. Taken before any
+    // repair, which builds the indexes again from what the table still gives.
+    struct RowCounts
+    {
+        int settings = 0;
+        int conversations = 0;
+    };
+    static RowCounts countRows(sqlite3 *db);
+
     // Writes the rows that `damaged` still gives into a new file at
     // `newPath` (mode 0600; a file left there by an earlier attempt is
-    // replaced). Absent, with the reason, when the new file could not be
-    // written; it is removed then.
-    static std::optional<Outcome> copyReadableRows(sqlite3 *damaged, const QString &newPath, QString *error);
+    // replaced). A row counted before (`before`) that is not kept is lost,
+    // also where nothing in the damaged file still names it. Absent, with
+    // the reason, when the new file could not be written; it is removed then.
+    static std::optional<Outcome> copyReadableRows(
+        sqlite3 *damaged, const QString &newPath, const RowCounts &before, QString *error);
 };

@@ -24,6 +24,9 @@ const QList<StoreSchema::Table> &StoreSchema::tables()
                 QStringLiteral("screenshot") },
             "CREATE TABLE IF NOT EXISTS conversations(id TEXT PRIMARY KEY NOT NULL, position INTEGER NOT "
             "NULL, record BLOB NOT NULL, screenshot BLOB)" },
+        { "on_screen", { QStringLiteral("id"), QStringLiteral("record"), QStringLiteral("screenshot") },
+            "CREATE TABLE IF NOT EXISTS on_screen(id TEXT PRIMARY KEY NOT NULL, record BLOB NOT NULL, "
+            "screenshot BLOB)" },
     };
     return tables;
 }

@@ -12,6 +12,9 @@ struct sqlite3;
 //   defaults(key TEXT PRIMARY KEY NOT NULL, value)
 //   conversations(id TEXT PRIMARY KEY NOT NULL, position INTEGER NOT NULL,
 //                 record BLOB NOT NULL, screenshot BLOB)
+//   on_screen(id TEXT PRIMARY KEY NOT NULL, record BLOB NOT NULL, screenshot BLOB)
+// (the last holds the conversation on screen until it is saved, see
+// ConversationTable)
 // Other tables in the file (a later version may add some) are left alone.
 //
 // A conversation may have a small picture kept beside its row, in the

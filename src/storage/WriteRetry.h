@@ -13,8 +13,9 @@
 // After a failed attempt the next one comes a second later, and each further
 // failure doubles the wait, up to half a minute: an attempt may wait for the
 // busy file itself, and a file held for long should not have the program
-// waiting on it over and over. When the application quits, one last attempt
-// is made at once.
+// waiting on it over and over. The last attempt, at quit, is its owner's
+// (PendingWrites::finishAtQuit), once the application has handed over what
+// its windows hold.
 //
 // Lives on the GUI thread, where `attempt` runs.
 class WriteRetry : public QObject
@@ -34,19 +35,11 @@ public:
     // waits the first delay again.
     void cancel();
     bool isScheduled() const { return m_timer.isActive(); }
-    // Whether the application is quitting: a write that comes now is to be
-    // tried at once, since no retry follows, and what it leaves is lost.
-    bool isQuitting() const { return m_quitting; }
 
 private:
     void retry();
-    void applicationQuits();
-    // Hears of the application's quit, once there is an application.
-    void followApplication();
 
     std::function<bool()> m_attempt;
     QTimer m_timer;
     int m_delayMs = firstDelayMs;
-    bool m_quitting = false;
-    bool m_followsApplication = false;
 };

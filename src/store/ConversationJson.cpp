@@ -67,6 +67,11 @@ bool writeConversation(JsonWriter &writer, const Conversation &conversation, boo
         writer.key(QLatin1StringView("timestamp"));
         if (!writeDate(writer, message.timestamp()))
             return false;
+        if (message.isFailure()) {
+            writer.punctuation(',');
+            writer.key(QLatin1StringView("failed"));
+            writer.boolean(true);
+        }
         writer.punctuation('}');
     }
     writer.punctuation(']');
@@ -192,6 +197,7 @@ private:
             std::optional<QString> content;
             std::optional<bool> isUser;
             std::optional<QDateTime> timestamp;
+            bool failed = false;
             const bool complete = readMembers([&](const QString &key) {
                 if (key == QLatin1String("content"))
                     return readString(content, key, where);
@@ -203,12 +209,17 @@ private:
                 }
                 if (key == QLatin1String("timestamp"))
                     return readDate(timestamp, key, where);
+                // A mark of this version's: anything but true is no failure.
+                if (key == QLatin1String("failed") && m_reader.peek() == JsonReader::Kind::Boolean) {
+                    failed = m_reader.readBoolean().value_or(false);
+                    return true;
+                }
                 return m_reader.skipValue();
             });
             if (!complete || !present(content, "content", where) || !present(isUser, "isUser", where)
                 || !present(timestamp, "timestamp", where))
                 return std::nullopt;
-            messages.append(SavedMessage(*content, *isUser, *timestamp));
+            messages.append(SavedMessage(*content, *isUser, *timestamp, failed));
         } while (m_reader.consume(','));
         if (!m_reader.expect(']'))
             return std::nullopt;

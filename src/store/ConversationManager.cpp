@@ -2,12 +2,14 @@
 
 #include "ConversationJson.h"
 #include "CurrentConversation.h"
+#include "MessagePairing.h"
 #include "ScreenshotSource.h"
 #include "platform/Background.h"
 #include "platform/Log.h"
 #include "platform/PublishedProperty.h"
 #include "storage/ConversationTable.h"
 #include "storage/Storage.h"
+#include "storage/StoreNotices.h"
 #include "storage/UserDefaults.h"
 
 #include <QFileInfo>
@@ -32,6 +34,7 @@ QString rowIdFor(const Conversation &conversation)
 struct ConversationManager::LoadOutcome
 {
     bool failed = false;
+    QString failure; // why, when it failed
     bool undecodableValueKept = false;
     QList<Conversation> conversations;
     QList<QString> rowIds; // of each conversation, in the same order
@@ -45,10 +48,13 @@ ConversationManager::ConversationManager(Storage &storage, QObject *parent)
     , m_conversationsKey(QStringLiteral("SavedConversations"))
     , m_table(storage.conversationTable())
     , m_pending(storage.pendingWrites())
+    , m_notices(storage.notices())
 {
     // The writes of rows, this manager's and the queue's retries.
     connect(&m_pending, &PendingWrites::rowsWritten, this, &ConversationManager::rowsWritten);
     connect(&m_pending, &PendingWrites::rowsFailed, this, &ConversationManager::rowsFailed);
+    m_loadRetry.setSingleShot(true);
+    connect(&m_loadRetry, &QTimer::timeout, this, &ConversationManager::loadConversationsInBackground);
 }
 
 ConversationManager::~ConversationManager()
@@ -77,19 +83,17 @@ void ConversationManager::loadConversations()
         waitForLoad();
         return;
     }
-    publish(*readStoredConversations(m_userDefaults, m_table, m_conversationsKey));
+    publish(*readStoredConversations(loadSources()));
 }
 
 void ConversationManager::loadConversationsInBackground()
 {
-    if (m_loadState != LoadState::NotStarted)
+    if (m_loadState != LoadState::NotStarted && m_loadState != LoadState::Failed)
         return;
+    m_loadRetry.stop();
     m_loadState = LoadState::Loading;
-    UserDefaults *userDefaults = &m_userDefaults;
-    const std::shared_ptr<ConversationTable> table = m_table;
-    const QString key = m_conversationsKey;
-    m_backgroundLoad = Background::run(
-        [userDefaults, table, key] { return readStoredConversations(*userDefaults, table, key); });
+    const LoadSources sources = loadSources();
+    m_backgroundLoad = Background::run([sources] { return readStoredConversations(sources); });
     Background::whenFinished(
         m_backgroundLoad, this, [this](const std::shared_ptr<LoadOutcome> &) { finishBackgroundLoad(); });
 }
@@ -111,13 +115,22 @@ void ConversationManager::waitForLoad()
     finishBackgroundLoad();
 }
 
-std::shared_ptr<ConversationManager::LoadOutcome> ConversationManager::readStoredConversations(
-    UserDefaults &userDefaults, const std::shared_ptr<ConversationTable> &tableOwner, const QString &conversationsKey)
+ConversationManager::LoadSources ConversationManager::loadSources() const
 {
+    return { &m_userDefaults, m_table, &m_pending, m_conversationsKey, m_recoversOnScreen };
+}
+
+std::shared_ptr<ConversationManager::LoadOutcome> ConversationManager::readStoredConversations(
+    const LoadSources &sources)
+{
+    UserDefaults &userDefaults = *sources.userDefaults;
+    const std::shared_ptr<ConversationTable> &tableOwner = sources.table;
+    const QString &conversationsKey = sources.conversationsKey;
     ConversationTable &table = *tableOwner;
     auto outcome = std::make_shared<LoadOutcome>();
     const auto fail = [&outcome](const QString &error) {
         outcome->failed = true;
+        outcome->failure = error;
         outcome->linesBefore.append(QStringLiteral("❌ Failed to load conversations: %1").arg(error));
         return outcome;
     };
@@ -158,6 +171,32 @@ std::shared_ptr<ConversationManager::LoadOutcome> ConversationManager::readStore
     }
 
     QString error;
+    // What the file refused at the last quit goes in before the list is
+    // read, so that the list shows it.
+    const WritesLeftAtQuit::Contents left = sources.pending->takeLeftConversations();
+    if (left.hasConversations()) {
+        if (!table.write(left.rows, left.removals, left.onScreen, &error)) {
+            sources.pending->returnLeftConversations(left);
+            return fail(error);
+        }
+        sources.pending->leftConversationsWritten();
+        outcome->linesBefore.append(
+            QStringLiteral("💾 Stored %1 conversation changes left from the last quit")
+                .arg(left.rows.size() + left.removals.size() + (left.onScreen ? 1 : 0)));
+    }
+    // What the program that ran before showed and could not save.
+    if (sources.recoverOnScreen) {
+        const std::optional<ConversationTable::OnScreen> recovered = table.recoverOnScreen(&error);
+        if (!recovered)
+            return fail(error);
+        if (*recovered) {
+            const std::optional<Conversation> conversation
+                = ConversationJson::decodeRecord((*recovered)->record, std::nullopt);
+            outcome->linesBefore.append(
+                QStringLiteral("📂 Saved the conversation '%1' that was on screen when Pexilo last ended")
+                    .arg(conversation ? conversation->title() : (*recovered)->id));
+        }
+    }
     // Without the screenshots: each is read from its row when it is needed.
     std::optional<QList<ConversationRow>> rows = table.readAll(ConversationTable::Screenshots::Left, &error);
     if (!rows)
@@ -185,7 +224,25 @@ std::shared_ptr<ConversationManager::LoadOutcome> ConversationManager::readStore
 
 void ConversationManager::publish(const LoadOutcome &outcome)
 {
+    const bool wasUnavailable = m_listUnavailable;
     m_loadState = outcome.failed ? LoadState::Failed : LoadState::Loaded;
+    m_listUnavailable = outcome.failed;
+    if (outcome.failed) {
+        // Never read means never known: tried again until it is read.
+        m_loadRetry.start(m_loadRetryDelay);
+        m_loadRetryDelay = std::min(m_loadRetryDelay * 2, longestLoadRetry);
+    } else {
+        m_loadRetry.stop();
+        m_loadRetryDelay = firstLoadRetry;
+    }
+    if (outcome.failed)
+        m_notices.set(StoreNotices::Kind::ListUnavailable,
+            QStringLiteral("⚠️ Your saved conversations cannot be read right now (%1). Pexilo keeps trying.")
+                .arg(outcome.failure));
+    else
+        m_notices.clear(StoreNotices::Kind::ListUnavailable);
+    if (wasUnavailable != m_listUnavailable)
+        Q_EMIT listAvailabilityChanged();
     m_undecodableValueKept = outcome.undecodableValueKept;
     for (const QString &line : outcome.linesBefore)
         Log::line(line);
@@ -324,6 +381,53 @@ bool ConversationManager::updateConversation(
     return queueRow(listed, screenshotData);
 }
 
+void ConversationManager::keepOnScreen(
+    const Conversation &conversation, const std::optional<QByteArray> &screenshotData, bool continuesSaved)
+{
+    QString error;
+    const std::optional<QByteArray> record = ConversationJson::encodeRecord(conversation, &error);
+    if (!record)
+        return; // the save that follows says why
+    const QString rowId = continuesSaved ? m_rowIds.value(conversation.id(), rowIdFor(conversation))
+                                         : rowIdFor(conversation);
+    m_pending.queueOnScreen(ConversationRow { rowId, std::nullopt, *record, screenshotData, screenshotData.has_value() });
+    m_onScreenRowId = rowId;
+    m_pending.writeRows(guiWriteWait);
+}
+
+void ConversationManager::dropOnScreen()
+{
+    m_pending.queueOnScreen(ConversationTable::OnScreen());
+    m_onScreenRowId.clear();
+}
+
+bool ConversationManager::addLateAnswer(const QUuid &id, const AIResponse &answer)
+{
+    const std::optional<Conversation> stored = conversation(id);
+    if (!stored) {
+        Log::line(QStringLiteral("💬 An answer came for a conversation that is gone; it is not kept"));
+        return false;
+    }
+    QList<SavedMessage> lines = stored->messages();
+    // The latest line of that question that no answer follows.
+    qsizetype at = lines.size() - 1;
+    for (; at >= 0; --at) {
+        const SavedMessage &line = lines.at(at);
+        if (line.isUser() && line.content() == answer.question
+            && (at + 1 == lines.size() || lines.at(at + 1).isUser()))
+            break;
+    }
+    const QList<SavedMessage> pair = MessagePairing::messages({ answer });
+    if (at < 0) {
+        lines += pair;
+    } else {
+        lines[at] = pair.first();
+        lines.insert(at + 1, pair.last());
+    }
+    Log::line(QStringLiteral("💬 Saved the answer that came after its conversation was left: '%1'").arg(stored->title()));
+    return updateConversation(stored->withMessages(lines), stored->screenshotData());
+}
+
 void ConversationManager::deleteConversation(const Conversation &conversation)
 {
     waitForLoad();
@@ -333,8 +437,12 @@ void ConversationManager::deleteConversation(const Conversation &conversation)
     setConversations(conversations);
     setAsideUndecodableValue();
     // A save of it that still waits is dropped; its row, if the store has
-    // one, is erased with the next write.
-    m_pending.queueRemoval(id, m_rowIds.take(id));
+    // one, is erased with the next write, and so is a copy of it kept on
+    // screen, which must not bring it back.
+    const QString rowId = m_rowIds.take(id);
+    m_pending.queueRemoval(id, rowId);
+    if (!rowId.isEmpty() && rowId == m_onScreenRowId)
+        dropOnScreen();
     m_unwritable.remove(id);
     if (hasUnsavedChanges())
         m_pending.writeRows(guiWriteWait);

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <QUuid>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <optional>
 
 class ConversationTable;
+class StoreNotices;
 class CurrentConversation;
 class Storage;
 class UserDefaults;
@@ -80,6 +82,20 @@ public:
     // published on this object's thread. A save or a deletion that comes
     // first waits for it, so that nothing is lost or loaded twice.
     void loadConversationsInBackground();
+    // Whether a load first saves what a program that ended before it saved
+    // it kept on screen (ConversationTable::recoverOnScreen): the
+    // application's start does, once it holds the store's file alone.
+    void setRecoversOnScreen(bool recovers) { m_recoversOnScreen = recovers; }
+
+    // Keeps the conversation as the one on screen, with these screenshot
+    // bytes, so that no end of the program loses it before it is saved: the
+    // row of the saved conversation it continues (a new one's own row
+    // otherwise), written now (or when the file takes it).
+    void keepOnScreen(const Conversation &conversation, const std::optional<QByteArray> &screenshotData,
+        bool continuesSaved);
+    // Keeps nothing on screen any more, with the next write: a save that
+    // follows at once writes both in one transaction.
+    void dropOnScreen();
 
     // The conversation being worked on, saved in this store; none until one
     // is made for it.
@@ -92,6 +108,14 @@ public:
 
     // Newest first; empty until the saved ones are loaded.
     const QList<Conversation> &conversations() const { return m_conversations; }
+    // Whether the stored list could not be read (the file busy, locked or
+    // unreadable): what the list shows is not all there is. The load is
+    // tried again a second later, then less and less often, until it
+    // succeeds.
+    bool isListUnavailable() const { return m_listUnavailable; }
+    // The first wait before the load is tried again, and the longest.
+    static constexpr std::chrono::milliseconds firstLoadRetry { 1000 };
+    static constexpr std::chrono::milliseconds longestLoadRetry { 30000 };
     // The saved conversation with this identifier, as the list holds it now.
     std::optional<Conversation> conversation(const QUuid &id);
     // The PNG bytes of the screenshot saved with the conversation.
@@ -125,6 +149,11 @@ public:
     // one of the same identifier, keeping its place in the list. Returns
     // whether it was written; false also when there is no such conversation.
     bool updateConversation(const Conversation &conversation, const std::optional<QByteArray> &screenshotData);
+    // Writes the answer of a question asked in the conversation with this
+    // identifier, which was saved with that question awaiting it: after the
+    // question's line, or at the end when no such line is left. False when
+    // there is no such conversation any more or the write failed.
+    bool addLateAnswer(const QUuid &id, const AIResponse &answer);
     // Removes every conversation with the same identifier and erases its
     // bytes from the file (later, when the file does not take it now); a
     // current conversation that was it leaves it.
@@ -156,13 +185,24 @@ Q_SIGNALS:
     void conversationDeleted(const QUuid &id);
     // Which conversations are saved (isSaved) changed.
     void savedStateChanged();
+    // Whether the stored list could be read changed (isListUnavailable).
+    void listAvailabilityChanged();
 
 private:
     enum class LoadState { NotStarted, Loading, Loaded, Failed };
     struct LoadOutcome;
 
-    static std::shared_ptr<LoadOutcome> readStoredConversations(UserDefaults &userDefaults,
-        const std::shared_ptr<ConversationTable> &table, const QString &conversationsKey);
+    // What a load needs, copied for the thread it runs on.
+    struct LoadSources
+    {
+        UserDefaults *userDefaults;
+        std::shared_ptr<ConversationTable> table;
+        PendingWrites *pending;
+        QString conversationsKey;
+        bool recoverOnScreen;
+    };
+    static std::shared_ptr<LoadOutcome> readStoredConversations(const LoadSources &sources);
+    LoadSources loadSources() const;
     void publish(const LoadOutcome &outcome);
     void finishBackgroundLoad();
     void waitForLoad();
@@ -192,6 +232,7 @@ private:
     std::shared_ptr<ConversationTable> m_table;
     // Saves and deletions waiting to be written.
     PendingWrites &m_pending;
+    StoreNotices &m_notices;
     // Listed conversations that cannot be written at all (no record).
     QSet<QUuid> m_unwritable;
     // The row of each conversation in the list that has one. Records get a
@@ -199,6 +240,14 @@ private:
     QHash<QUuid, QString> m_rowIds;
     LoadState m_loadState = LoadState::NotStarted;
     QFuture<std::shared_ptr<LoadOutcome>> m_backgroundLoad;
+    // A failed load's next attempt, and the wait before the one after.
+    QTimer m_loadRetry;
+    // Set by a failed load, until one succeeds.
+    bool m_listUnavailable = false;
+    bool m_recoversOnScreen = false;
+    // The row kept on screen, if any: a deletion of it drops it too.
+    QString m_onScreenRowId;
+    std::chrono::milliseconds m_loadRetryDelay = firstLoadRetry;
     // The value under "SavedConversations" could not be decoded: it is moved
     // to a file beside the store before this program writes any conversation.
     bool m_undecodableValueKept = false;

@@ -31,7 +31,10 @@ class ConversationManager;
 // it; the store writes what it is handed. Whatever takes its place (a
 // capture, a reopened conversation, its end) saves what is unsaved first,
 // so that nothing asked is lost or saved under another conversation's
-// screenshot; an answer still awaited for it is dropped.
+// screenshot. A question belongs to its conversation from the moment it is
+// asked: one still awaiting its answer is saved with it, and its answer (or
+// the failure text in its place) is written into that conversation when it
+// comes, whatever is current by then.
 //
 // The application makes one at start-up, before anything that shows it, and
 // hands it to those that use it; it attaches itself to its store, whose
@@ -66,10 +69,11 @@ public:
     const QList<AIResponse> &answers() const;
     // Its lines as a save writes them: those of the saved conversation as
     // stored (a last one without a partner too), then two for each answer
-    // asked since.
+    // asked since, then one for each question still awaiting its answer.
     QList<SavedMessage> messages() const;
     bool isAwaitingAnswer() const;
-    // Whether it holds answers that the store does not have yet.
+    // Whether it holds answers, or questions awaiting theirs, that the store
+    // does not have yet.
     bool hasUnsavedAnswers() const;
 
     // A capture: what was current ends (saved), and a conversation about
@@ -99,17 +103,43 @@ public:
 Q_SIGNALS:
     // Another conversation took this one's place (a capture, a reopened
     // conversation, the end, the deletion of the saved one it continued);
-    // an answer awaited for the one before does not come.
+    // an answer awaited for the one before does not come here: it goes into
+    // the conversation that asked.
     void replaced();
     // Which saved conversation it continues, or how that was last written,
     // changed.
     void savedConversationChanged();
 
 private:
+    // A question on its way to the service, and the saved conversation it
+    // was left in, once another conversation has taken its place.
+    struct AskedQuestion
+    {
+        quint64 ticket;
+        quint64 exchange;
+        QString text;
+        QDateTime askedAt;
+        std::optional<QUuid> leftIn;
+    };
+
     // Asks the AI client about the screenshot; the answer, unless the client
     // has moved on to another exchange (or this conversation has gone) by
-    // the time it arrives.
+    // the time it arrives: then it is written into the conversation that
+    // asked, and the caller gets none.
     QCoro::Task<std::optional<AIResponse>> analyze(QString question, std::optional<QuickAction> action);
+    // The questions of this exchange that await their answers.
+    QList<AskedQuestion> awaited() const;
+    // Saves what is unsaved, awaited questions included, and leaves those
+    // questions with the saved conversation, which gets their answers.
+    void leave();
+    // Writes an answer that came after its conversation was left.
+    void answerLeftQuestion(const AskedQuestion &question, const AIResponse &answer);
+    // Keeps what is on screen and not saved yet in the file, as the store
+    // keeps a conversation on screen, so that no end of the program loses
+    // it; keeps nothing once everything is saved.
+    void keepOnScreen();
+    // Forgets the conversation kept on screen: what follows is another.
+    void forgetDraft();
     bool holdsAnything() const;
     // Saves what is unsaved, leaves the saved conversation and the
     // screenshot and resets the AI client.
@@ -126,4 +156,10 @@ private:
     std::optional<QByteArray> m_screenshotData;
     // Whether m_screenshotData is known or the image is still to be encoded.
     bool m_screenshotDataKnown = true;
+    QList<AskedQuestion> m_asked;
+    quint64 m_lastTicket = 0;
+    // The new conversation being kept on screen, which gives its identity
+    // and creation time until it is saved, and whether anything is kept.
+    std::optional<Conversation> m_draft;
+    bool m_keptOnScreen = false;
 };

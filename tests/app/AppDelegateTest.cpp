@@ -14,12 +14,16 @@
 #include "platform/AppEvents.h"
 #include "settings/SettingsView.h"
 #include "storage/SettingsKeys.h"
+#include "storage/PendingWrites.h"
 #include "storage/Storage.h"
 #include "storage/UserDefaults.h"
 #include "store/ConversationManager.h"
+#include "support/DatabaseLock.h"
 #include "support/FakeScreenCapturePermission.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QScreen>
 
 #include <QTest>
@@ -350,4 +354,40 @@ TEST_F(AppDelegateTest, QuittingSavesTheExchangesOnScreenAsClosingTheirWindowsWo
     delegate.applicationWillTerminate();
     EXPECT_EQ(storedTitles().size(), 2);
     EXPECT_TRUE(QTest::qWaitFor([] { return visibleWindows().isEmpty(); }));
+}
+
+// Quitting while another program holds the file for a while: the exchange
+// on screen and a setting changed are handed over first, the quit waits no
+// more than a moment for the file, and the next start stores and lists all
+// of it.
+TEST_F(AppDelegateTest, QuittingWithTheFileHeldKeepsTheExchangeAndSettingsForTheNextStart)
+{
+    ScreenshotManager &capture = caseObjects().screenshotManager();
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    AppDelegate delegate(caseObjects());
+    {
+        DatabaseLock other(Storage::standardPath(), DatabaseLock::Kind::WritesOnly);
+        ASSERT_TRUE(other.isHeld());
+        caseObjects().pendingWrites().setObjects({ { SettingsKeys::userName.name, QStringLiteral("Ida") } });
+        capture.setScreenshotImage(image);
+        capture.showOverlay();
+        ExchangeSeed::setResponses(caseObjects().aiManager(), { AIResponse { QStringLiteral("Blue."),
+            QDateTime::currentDateTime(), std::nullopt, QStringLiteral("Which colour?") } });
+        QElapsedTimer quitting;
+        quitting.start();
+        delegate.applicationWillTerminate();
+        EXPECT_LT(quitting.elapsed(), 3000) << "not the store's five seconds";
+        EXPECT_TRUE(QFile::exists(caseObjects().pendingWrites().leftAtQuitPath()));
+    }
+
+    Storage next(Storage::standardPath());
+    EXPECT_EQ(SettingsKeys::userName.read(next.defaults()), QStringLiteral("Ida"));
+    ConversationManager listed(next);
+    listed.loadConversations();
+    ASSERT_EQ(listed.conversations().size(), 1);
+    EXPECT_EQ(listed.conversations().first().title(), QStringLiteral("Which colour?"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !next.pendingWrites().hasUnsavedValues(); }, 10000));
+    EXPECT_FALSE(QFile::exists(next.pendingWrites().leftAtQuitPath()));
+    EXPECT_EQ(next.defaults().stringForKey(SettingsKeys::userName.name), QStringLiteral("Ida"));
 }

@@ -17,6 +17,7 @@
 #include "store/CurrentConversation.h"
 #include "store/SettingsManager.h"
 #include "support/DatabaseLock.h"
+#include "support/SqliteDiskFault.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
@@ -274,6 +275,57 @@ TEST_F(MenuBarViewTest, ReadsTheListAfreshWhenItComesOnScreenAndWhenWhatItObserv
     EXPECT_NE(labelWithText(&window, QStringLiteral("Ctrl+Shift+2")), nullptr);
     openPanel();
     EXPECT_EQ(labelWithText(&window, QStringLiteral("Ctrl+Shift+2")), nullptr);
+}
+
+// A save that the file does not take yet is listed, marked as not saved,
+// and not counted among those saved, until it is written.
+TEST_F(MenuBarViewTest, ASaveThatWaitsIsMarkedAndNotCountedUntilItIsWritten)
+{
+    storeConversations({ conversation(QStringLiteral("First"), morning().addSecs(-600), 2) });
+    {
+        DatabaseLock other(UserDefaults::standardPath(), DatabaseLock::Kind::WritesOnly);
+        ASSERT_TRUE(other.isHeld());
+        caseObjects().currentConversation().start(QImage(10, 10, QImage::Format_ARGB32));
+        ExchangeSeed::setResponses(caseObjects().aiManager(), { AIResponse {
+            QStringLiteral("An answer"), morning(), std::nullopt, QStringLiteral("Waiting") } });
+        caseObjects().conversationManager().saveCurrentConversation();
+        MenuBarWindow &window = openPanel();
+        EXPECT_EQ(recentTitles(&window), QStringList({ "Waiting", "First" }));
+        EXPECT_NE(labelWithText(&window, QStringLiteral("1 saved")), nullptr);
+        EXPECT_EQ(visibleTexts(&window).filter(QStringLiteral("• Not saved")).size(), 1);
+    }
+    MenuBarWindow &window = openPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelWithText(&window, QStringLiteral("2 saved")) != nullptr; }, 10000));
+    EXPECT_TRUE(visibleTexts(&window).filter(QStringLiteral("• Not saved")).isEmpty());
+}
+
+// A list that could not be read is said to be unavailable, not empty, and
+// shows once it is read.
+TEST_F(MenuBarViewTest, AListThatCouldNotBeReadIsNotShownAsEmpty)
+{
+    storeConversations({ conversation(QStringLiteral("First"), morning().addSecs(-600), 2) });
+    ConversationManager &store = caseObjects().conversationManager();
+    // Changed by another program, so that the store reads it again.
+    UserDefaults(UserDefaults::standardPath()).setString(QStringLiteral("elsewhere"), QStringLiteral("changed"));
+    {
+        const SqliteDiskFault unreadable(SqliteDiskFault::Kind::Unreadable);
+        store.loadConversations();
+        ASSERT_TRUE(store.isListUnavailable());
+        MenuBarWindow &window = openPanel();
+        const QStringList texts = visibleTexts(&window);
+        EXPECT_TRUE(texts.contains(QStringLiteral("Saved conversations cannot be read yet"))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Not available yet")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("No recent conversations")));
+        // Said in the notice too, with the reason.
+        const auto *notice = window.findChild<QLabel *>(QStringLiteral("storeNotice"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().startsWith(QStringLiteral("⚠️ Your saved conversations cannot be read right now ("))) << notice->text().toStdString();
+    }
+    MenuBarWindow &window = openPanel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recentTitles(&window) == QStringList { "First" }; }, 10000));
+    EXPECT_NE(labelWithText(&window, QStringLiteral("1 saved")), nullptr);
+    EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("storeNotice"))->isVisible());
 }
 
 // Settings that another program's hold on the file keeps from being stored

@@ -360,8 +360,9 @@ TEST_F(ConversationTableTest, AReaderHoldingTheLogDelaysTheEraseUntilItHasGone)
     EXPECT_EQ(log.lines().first(),
         QStringLiteral(
             "⚠️ The settings store %1 could not empty its log (database is locked): what was deleted or "
-            "replaced may stay readable in %1-wal until it does; trying again")
+            "replaced may stay readable in %1 and %1-wal until it does; trying again")
             .arg(path()));
+    EXPECT_TRUE(fileAndLog(path()).contains(secretPng.mid(500000, 64)));
 
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);

@@ -3,7 +3,9 @@
 #include "storage/ConversationTable.h"
 #include "storage/SettingsKeys.h"
 #include "storage/Storage.h"
+#include "storage/StoreNotices.h"
 #include "storage/UserDefaults.h"
+#include "storage/WritesLeftAtQuit.h"
 #include "support/DatabaseLock.h"
 #include "support/LogCapture.h"
 
@@ -192,26 +194,72 @@ TEST_F(PendingWritesTest, AValueWhoseReadFailedIsReplacedByTheUsersOwn)
 }
 
 // Quitting makes one last attempt at once, rather than at the next retry;
-// what it cannot store is named in the log.
-TEST_F(PendingWritesTest, QuittingStoresWhatWaitsOrSaysWhatIsLost)
+// what the file still refuses then is kept beside it, and the next start
+// reads it back and stores it.
+TEST_F(PendingWritesTest, QuittingStoresWhatWaitsOrKeepsItForTheNextStart)
 {
     {
         const RefusedKey refused(m_defaults.path(), u"userName"_s);
         EXPECT_FALSE(m_pending.setObjects({ { u"userName"_s, u"Kept"_s } }));
     }
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QApplication::exec();
+    EXPECT_TRUE(m_pending.finishAtQuit());
     EXPECT_EQ(m_defaults.stringForKey(u"userName"_s), u"Kept"_s);
     EXPECT_FALSE(m_pending.hasUnsavedValues());
+    const QString left = m_pending.leftAtQuitPath();
+    EXPECT_FALSE(QFile::exists(left));
 
-    const RefusedKey refused(m_defaults.path(), u"userName"_s);
-    EXPECT_FALSE(m_pending.setObjects({ { u"userName"_s, u"Lost"_s } }));
-    LogCapture log;
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QApplication::exec();
-    EXPECT_TRUE(log.lines().contains(u"❌ Settings not saved before quitting: userName"_s))
-        << log.lines().join(u'\n').toStdString();
+    {
+        const RefusedKey refused(m_defaults.path(), u"userName"_s);
+        const RefusedRows refusedRows(m_defaults.path());
+        EXPECT_FALSE(m_pending.setObjects({ { u"userName"_s, u"Latest"_s }, { u"apiKey"_s, u"sk-2"_s } }));
+        m_pending.queueRow(QUuid::createUuid(), rowOf(u"ROW"_s));
+        EXPECT_FALSE(m_pending.writeRows(PendingWrites::rowsWriteWait));
+        LogCapture log;
+        EXPECT_FALSE(m_pending.finishAtQuit());
+        EXPECT_TRUE(log.contains(
+            u"⚠️ The settings file did not take 2 settings (userName, apiKey) and 1 conversation changes before "
+            "quitting; they are kept in %1 and stored at the next start"_s.arg(left)))
+            << log.lines().join(u'\n').toStdString();
+    }
+    ASSERT_TRUE(QFile::exists(left));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(left) & others, QFile::Permissions()) << "it may hold the key";
     EXPECT_EQ(m_defaults.stringForKey(u"userName"_s), u"Kept"_s);
+
+    // The next start: the settings read as they were set, and are stored by
+    // the first retry; the row goes in with the first load of the list.
+    Storage next(m_defaults.path());
+    EXPECT_EQ(next.notices().notices(),
+        QStringList(u"⚠️ Changes that the settings file did not take when Pexilo last quit are kept in %1 and "
+                    "stored as soon as the file takes them."_s.arg(left)));
+    EXPECT_EQ(name.read(next.defaults()), u"Latest"_s);
+    EXPECT_TRUE(next.pendingWrites().hasUnsavedValues());
+    QTRY_VERIFY_WITH_TIMEOUT(!next.pendingWrites().hasUnsavedValues(), 10000);
+    EXPECT_EQ(next.defaults().stringForKey(u"apiKey"_s), u"sk-2"_s);
+    EXPECT_TRUE(QFile::exists(left)) << "the row is still to be stored";
+    const WritesLeftAtQuit::Contents rows = next.pendingWrites().takeLeftConversations();
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows.first().id, u"ROW"_s);
+    ASSERT_TRUE(next.conversationTable()->write(rows.rows, rows.removals, rows.onScreen));
+    next.pendingWrites().leftConversationsWritten();
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(next.notices().notices().isEmpty());
+}
+
+// The last attempt waits for a held file no longer than a moment: the
+// quit is not held up for the store's usual five seconds.
+TEST_F(PendingWritesTest, QuittingWithTheFileHeldWaitsAtMostASecond)
+{
+    DatabaseLock other(m_defaults.path(), DatabaseLock::Kind::WritesOnly);
+    ASSERT_TRUE(other.isHeld());
+    EXPECT_FALSE(m_pending.setObjects({ { u"userName"_s, u"Held"_s } }));
+    QElapsedTimer quitting;
+    quitting.start();
+    LogCapture log;
+    EXPECT_FALSE(m_pending.finishAtQuit());
+    EXPECT_LT(quitting.elapsed(), 3000);
+    EXPECT_TRUE(QFile::exists(m_pending.leftAtQuitPath()));
 }
 
 // Settings and conversations that the file refused wait in one queue: a
@@ -260,8 +308,7 @@ TEST_F(PendingWritesTest, SettingsAndConversationsWaitTogetherAndAreRetriedToget
         EXPECT_FALSE(m_pending.writeRows(PendingWrites::rowsWriteWait));
         EXPECT_FALSE(m_pending.setObjects({ { u"userName"_s, u"Kept"_s } }));
     }
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QApplication::exec();
+    EXPECT_TRUE(m_pending.finishAtQuit());
     EXPECT_FALSE(m_pending.hasUnsavedValues());
     EXPECT_FALSE(m_pending.hasWaitingRows());
     EXPECT_EQ(valuesWaitingWhenRowsWritten, QList<bool>({ false, false }));

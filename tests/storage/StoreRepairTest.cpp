@@ -4,6 +4,8 @@
 // still be read, with the old one kept aside.
 
 #include "storage/ConversationTable.h"
+#include "storage/Storage.h"
+#include "storage/StoreNotices.h"
 #include "storage/UserDefaults.h"
 #include "support/LogCapture.h"
 
@@ -78,6 +80,36 @@ void overwrite(const QString &path, qint64 page, qint64 offset, const QByteArray
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.seek((page - 1) * pageSize + offset));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Gives every cell of a table's b-tree page the row id `key` (each a
+// one-byte number here): a leaf's rows then stand under another key than
+// their table's indexes name, and an interior page sends every look-up to
+// its last child, while a scan of the table still reads every cell.
+void rekeyCells(const QString &path, qint64 page, bool leaf, char key)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * pageSize));
+    QByteArray bytes = file.read(pageSize);
+    const auto number = [&bytes](int at) { return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]); };
+    const int headerSize = leaf ? 8 : 12;
+    const int cells = number(3);
+    for (int cell = 0; cell < cells; ++cell) {
+        const int start = number(headerSize + 2 * cell);
+        // A leaf's cell starts with its payload's length (a varint); an
+        // interior one with its child's page number (four bytes).
+        int at = start + (leaf ? 0 : 4);
+        if (leaf) {
+            while (quint8(bytes[at]) & 0x80)
+                ++at;
+            ++at;
+        }
+        ASSERT_EQ(quint8(bytes[at]) & 0x80, 0) << "a one-byte row id";
+        bytes[at] = key;
+    }
+    ASSERT_TRUE(file.seek((page - 1) * pageSize));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
@@ -199,17 +231,34 @@ TEST_F(StoreRepairTest, ADamagedIndexIsRebuiltAndNothingIsLost)
 // read on its own, and the old one is kept aside as it was.
 TEST_F(StoreRepairTest, ADamagedPageCostsOnlyTheRowsOnIt)
 {
+    // Each damage gives how many conversations it costs (-1: the cells of
+    // the page), and what it does to the page at its start.
     const struct
     {
         const char *name;
         const char *tree;
+        const char *kind;
         int lostConversations;
+        QByteArray bytes;
     } cases[] = {
         // The rows of a page of the table itself.
-        { "a page of the conversations", "conversations", -1 },
+        { "a page of the conversations", "conversations", "leaf", -1, QByteArray(2000, char(0xa5)) },
+        // A leaf page that reads as one without cells: its rows are not
+        // there, and only the indexes still name them.
+        { "a page of the conversations emptied", "conversations", "leaf", -1,
+            QByteArray::fromHex("0d000000000000") },
+        // An interior page that reads as one without cells leaves every
+        // page but its last child out of a scan.
+        { "an interior page of the conversations", "conversations", "internal", -2,
+            QByteArray::fromHex("0500000000") },
+        // Rows under keys their indexes do not name, and keys of an interior
+        // page that send every look-up to its last child: a scan reads every
+        // cell, but the rows the indexes name are not found.
+        { "the keys of a page of the conversations", "conversations", "leaf", -1, "rekey" },
+        { "the keys of an interior page of the conversations", "conversations", "internal", -2, "rekey" },
         // An index whose page header is broken cannot be built again in
         // place; its table gives every row.
-        { "the head of an index page", "sqlite_autoindex_defaults_1", 0 },
+        { "the head of an index page", "sqlite_autoindex_defaults_1", "leaf", 0, QByteArray(2000, char(0xa5)) },
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -219,26 +268,38 @@ TEST_F(StoreRepairTest, ADamagedPageCostsOnlyTheRowsOnIt)
             QFile::remove(m_dir.filePath(aside));
         fillStore();
 
-        const QList<Page> pages = pagesOf(path(), testCase.tree, "leaf");
+        const QList<Page> pages = pagesOf(path(), testCase.tree, testCase.kind);
         ASSERT_GE(pages.size(), 1);
         const Page damaged = pages.at(pages.size() / 2);
-        const int lost = testCase.lostConversations < 0 ? damaged.cells : testCase.lostConversations;
-        if (testCase.lostConversations < 0) {
-            ASSERT_GE(lost, 5) << "screenshots of this size share a page";
-            ASSERT_LE(lost, 10);
+        if (testCase.lostConversations == -1) {
+            ASSERT_GE(damaged.cells, 5) << "screenshots of this size share a page";
+            ASSERT_LE(damaged.cells, 10);
         }
-        overwrite(path(), damaged.number, 0, QByteArray(2000, char(0xa5)));
+        if (testCase.bytes == "rekey")
+            rekeyCells(path(), damaged.number, QByteArray(testCase.kind) == "leaf", char(120));
+        else
+            overwrite(path(), damaged.number, 0, testCase.bytes);
         const QByteArray before = fileContents(path());
 
         LogCapture log;
         const Found found = reopen();
         EXPECT_EQ(found.settings, 12);
         EXPECT_TRUE(found.onboarded) << "the user is not asked to start again";
-        EXPECT_EQ(found.conversations, 100 - lost);
+        const int lost = 100 - found.conversations;
+        if (testCase.lostConversations == -1)
+            EXPECT_EQ(lost, damaged.cells);
+        else if (testCase.lostConversations == -2)
+            EXPECT_GE(lost, 50) << "most of the table is under the page's other children";
+        else
+            EXPECT_EQ(lost, testCase.lostConversations);
 
         const QStringList aside = filesAside();
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(fileContents(m_dir.filePath(aside.first())), before);
+        // Kept as it was; indexes that SQLite built again from what the
+        // table gives are written into it before it goes aside.
+        if (testCase.bytes != "rekey") {
+            EXPECT_EQ(fileContents(m_dir.filePath(aside.first())), before);
+        }
         ASSERT_EQ(log.lines().size(), 1) << log.lines().join(u'\n').toStdString();
         const QString line = log.lines().first();
         EXPECT_TRUE(
@@ -246,6 +307,7 @@ TEST_F(StoreRepairTest, ADamagedPageCostsOnlyTheRowsOnIt)
                                            "damaged: ")
                                 .arg(path())))
             << line.toStdString();
+        // What it says it lost is what is gone.
         EXPECT_TRUE(
             line.endsWith(QStringLiteral("; it was moved to %1 and a new one started with what could still "
                                          "be read: 13 settings and %2 conversations, skipping 0 settings "
@@ -255,6 +317,27 @@ TEST_F(StoreRepairTest, ADamagedPageCostsOnlyTheRowsOnIt)
                               .arg(lost)))
             << line.toStdString();
     }
+}
+
+// Besides the log, the user is told where the damaged file is kept and
+// what could not be read.
+TEST_F(StoreRepairTest, ADamagedFileSetAsideIsAlsoANotice)
+{
+    fillStore();
+    const QList<Page> pages = pagesOf(path(), "conversations", "leaf");
+    const Page damaged = pages.at(pages.size() / 2);
+    overwrite(path(), damaged.number, 0, QByteArray(2000, char(0xa5)));
+
+    LogCapture log;
+    Storage storage(path());
+    EXPECT_TRUE(storage.defaults().boolForKey(QStringLiteral("hasCompletedOnboarding")));
+    const QStringList aside = filesAside();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(storage.notices().notices(),
+        QStringList(QStringLiteral("⚠️ The settings file was damaged. It is kept as %1, and Pexilo started a new "
+                                   "one with what could be read; %2 conversations and 0 settings could not be.")
+                        .arg(m_dir.filePath(aside.first()))
+                        .arg(damaged.cells)));
 }
 
 // Tables of its own that this program could not write (saves would fail

@@ -332,3 +332,30 @@ TEST(ConversationJsonTest, OneConversationsRecordLeavesTheScreenshotToItsRow)
         EXPECT_FALSE(error.isEmpty());
     }
 }
+
+// A failure text shown in place of an answer is saved as one, in a field of
+// its own that only such a line has; anything but true there is no failure.
+TEST(ConversationJsonTest, AFailureTextInPlaceOfAnAnswerIsMarkedAsOne)
+{
+    const Conversation conversation(QStringLiteral("t"), referenceDate, std::nullopt,
+        { SavedMessage(QStringLiteral("q"), true, referenceDate),
+            SavedMessage(QStringLiteral("A real answer."), false, referenceDate),
+            SavedMessage(QStringLiteral("q2"), true, referenceDate),
+            SavedMessage(QStringLiteral("❌ Request timed out. Please try again."), false, referenceDate, true) });
+
+    const QByteArray record = ConversationJson::encodeRecord(conversation).value();
+    EXPECT_EQ(record.count(R"("failed":true)"), 1) << record.toStdString();
+    const QList<SavedMessage> read = ConversationJson::decodeRecord(record, std::nullopt)->messages();
+    ASSERT_EQ(read.size(), 4);
+    EXPECT_EQ(QList<bool>({ read[0].isFailure(), read[1].isFailure(), read[2].isFailure(), read[3].isFailure() }),
+        QList<bool>({ false, false, false, true }));
+
+    for (const char *mark : { R"("failed":false)", R"("failed":"yes")", R"("failed":1)", R"("failed":null)" }) {
+        const QByteArray other
+            = QByteArray(R"({"title":"t","createdAt":0,"messages":[{"content":"a","isUser":false,"timestamp":0,)")
+            + mark + "}]}";
+        const std::optional<Conversation> decoded = ConversationJson::decodeRecord(other, std::nullopt);
+        ASSERT_TRUE(decoded.has_value()) << mark;
+        EXPECT_FALSE(decoded->messages().first().isFailure()) << mark;
+    }
+}

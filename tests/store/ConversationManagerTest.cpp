@@ -5,6 +5,7 @@
 #include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
 #include "storage/Storage.h"
+#include "storage/StoreWaitLimit.h"
 #include "storage/UserDefaults.h"
 #include "store/ConversationJson.h"
 #include "store/CurrentConversation.h"
@@ -649,6 +650,36 @@ TEST_F(ConversationManagerTest, ADeletionWithTheFileHeldReturnsAtOnce)
     }
 }
 
+// A list that could not be read at start (another program held the file
+// for longer than a load waits) is read again once the file is free, with
+// no save needed; meanwhile it says it is unavailable, not empty.
+TEST_F(ConversationManagerTest, AListThatCouldNotBeReadIsReadAgainOnceTheFileIsFree)
+{
+    for (int i = 0; i < 20; ++i)
+        saveExchange({ QStringLiteral("saved %1").arg(i) });
+    restart();
+    m_store.reopen();
+
+    DatabaseLock other(m_store.path());
+    ASSERT_TRUE(other.isHeld());
+    m_manager = std::make_unique<ConversationManager>(m_store.storage());
+    m_current = std::make_unique<CurrentConversation>(m_ai, *m_manager);
+    QSignalSpy availability(m_manager.get(), &ConversationManager::listAvailabilityChanged);
+    {
+        const StoreWaitLimit wait;
+        m_manager->loadConversations();
+    }
+    EXPECT_TRUE(m_manager->isListUnavailable());
+    EXPECT_TRUE(m_manager->conversations().isEmpty());
+    EXPECT_EQ(availability.count(), 1);
+
+    other.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_manager->conversations().size() == 20; }, 10000));
+    EXPECT_FALSE(m_manager->isListUnavailable());
+    EXPECT_EQ(availability.count(), 2);
+    EXPECT_TRUE(m_log.contains(QStringLiteral("📂 Loaded 20 conversations")));
+}
+
 // The list is loaded without the screenshots; each is read back exactly
 // when the conversation is reopened, and the list stays without them.
 TEST_F(ConversationManagerTest, ScreenshotsAreReadFromTheStoreWhenNeeded)
@@ -741,7 +772,8 @@ TEST_F(ConversationManagerTest, AStoreOfThePreviousFormatOpensAndStaysReadableBy
     manager().deleteConversation(conversations[0]);
 
     // What the previous version checks at open: these two tables, with these
-    // columns, and no other.
+    // columns, and no other; a table it does not know (the one that keeps
+    // the conversation on screen) it leaves alone.
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(m_store.path()).constData(), &db), SQLITE_OK);
     QStringList schema;
@@ -765,7 +797,7 @@ TEST_F(ConversationManagerTest, AStoreOfThePreviousFormatOpensAndStaysReadableBy
     sqlite3_finalize(select);
     sqlite3_close(db);
     EXPECT_EQ(schema,
-        QStringList({ QStringLiteral("conversations"), QStringLiteral("defaults"),
+        QStringList({ QStringLiteral("conversations"), QStringLiteral("defaults"), QStringLiteral("on_screen"),
             QStringLiteral("id,position,record,screenshot"), QStringLiteral("key,value") }));
     EXPECT_EQ(pictures, 2); // three made, one erased with its row
     EXPECT_EQ(stored().size(), 4);

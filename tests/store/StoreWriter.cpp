@@ -15,6 +15,7 @@
 #include "ai/AIManager.h"
 #include "ai/ExchangeSeed.h"
 #include "platform/ImageData.h"
+#include "storage/PendingWrites.h"
 #include "storage/Storage.h"
 #include "store/ConversationManager.h"
 #include "store/CurrentConversation.h"
@@ -70,8 +71,8 @@ int main(int argc, char *argv[])
             save(ai, current, screenshot, QStringLiteral("%1 %2").arg(name).arg(i, 2, 10, QLatin1Char('0')));
         // Ends as the application does: a save that the other program's
         // writes kept out waits for the last attempt, at quit.
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
-        return app.exec();
+        Storage::standard().pendingWrites().finishAtQuit();
+        return 0;
     }
     if (arguments.at(1) == QLatin1String("churn")) {
         for (int i = 0;; ++i) {
